@@ -1,0 +1,33 @@
+#include "feed/Brello.h"
+
+#include "platform/KorvelError.h"
+
+void Brello::Open() {
+  if (active_) return;
+  Q_EMIT aboutToReset();
+  active_ = true;
+  rides_.clear();
+  recNo_ = 0;
+  Q_EMIT reset();
+}
+
+void Brello::Close() {
+  if (!active_) return;
+  Q_EMIT aboutToReset();
+  active_ = false;
+  rides_.clear();
+  recNo_ = 0;
+  Q_EMIT reset();
+}
+
+void Brello::Append(Ride ride) {
+  if (!active_)
+    throw KorvelError(QStringLiteral("Brello: Cannot perform this operation on a closed dataset"));
+  const int row = RecordCount();
+  Q_EMIT aboutToAppend(row);
+  rides_.push_back(std::move(ride));
+  recNo_ = row + 1;
+  Q_EMIT appended(row);
+}
+
+void Brello::First() { recNo_ = rides_.empty() ? 0 : 1; }

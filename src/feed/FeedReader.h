@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+#include <QStringView>
+#include <functional>
+
+#include "feed/Brello.h"
+
+// The text between the first "<tag>" and the first "</tag>" of the text (both searched from the
+// start, case kept), or empty text when either is missing or the closing tag does not stand
+// after the opening one.
+QStringView ReadXMLTag(QStringView text, QStringView tag);
+
+// Reads the feed file into the ride table: empties the table (leaving it open), then appends one
+// record per ride block, converting values by the given locale. After each ride it calls
+// afterEachRide (the program lets pending window events run there).
+// Raises KorvelError when the file cannot be opened or read, or when a value cannot be converted;
+// the rides read before the failure stay in the table.
+void ReadFeedIntoTable(const QString& path, Brello& table, const QLocale& locale,
+                       const std::function<void()>& afterEachRide = {});

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QLocale>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class Brello;
+
+// The five settings the display cycle reads at every tick. The program reads them from the
+// controls of the main window, so a change applies at the next reading.
+class CycleSettings {
+ public:
+  virtual ~CycleSettings() = default;
+  virtual bool EnkelReklame() const = 0;
+  virtual bool NooitReklame() const = 0;
+  virtual bool Internationaal() const = 0;
+  virtual int BrelloUpdatePosition() const = 0;     // ride interval, minutes
+  virtual int BrelloPubUpdatePosition() const = 0;  // page interval, seconds
+};
+
+// What the monitor window supplies: its two views, page loading and the column headings.
+class CycleViews {
+ public:
+  virtual ~CycleViews() = default;
+  virtual void ShowGrid() = 0;
+  virtual void HideGrid() = 0;
+  // Fills the area above the bottom bar with the page view, shows it and loads the file into it.
+  virtual void ShowPage(const QString& path) = 0;
+  virtual void HidePage() = 0;
+  // Heading of the grid column at the given display position.
+  virtual void SetColumnTitle(int position, const QString& caption) = 0;
+  // Lets pending window events run between two rides of a reading.
+  virtual void ProcessPendingEvents() = 0;
+};
+
+// The display cycle of the monitor window: ride passes that read the feed afresh, advertisement
+// pages in turn, and the heading language switch. Owns the two timers from its creation on.
+class DisplayCycle : public QObject {
+  Q_OBJECT
+ public:
+  DisplayCycle(Brello& table, CycleSettings& settings, CycleViews& views,
+               QObject* parent = nullptr);
+
+  void FormCreate();
+  void Timer1Timer();
+  void InterTimer();
+
+  QTimer Timer1;  // the cycle timer
+  QTimer Inter;   // the heading timer
+
+  // -1: a page is shown or nothing yet; 0: the ride list is current; 1: a page is wanted.
+  int CycleStep = -1;
+  int PageNumber = 0;
+  bool EnglishTitles = false;
+
+  // The locale the feed's values are converted by; the system's unless a test says otherwise.
+  QLocale Locale = QLocale::system();
+
+  static QString PagePath(int number);
+  static QString FeedPath();
+
+ private:
+  bool PageStep();
+  void RidePass();
+
+  Brello& table_;
+  CycleSettings& settings_;
+  CycleViews& views_;
+};
