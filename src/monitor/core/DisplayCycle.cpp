@@ -1,0 +1,115 @@
+#include "monitor/core/DisplayCycle.h"
+
+#include <QFileInfo>
+
+#include "feed/Brello.h"
+#include "feed/FeedReader.h"
+#include "platform/KorvelError.h"
+#include "platform/ProgramFolder.h"
+
+namespace {
+constexpr int kFirstTickMs = 5000;
+constexpr int kHeadingTickMs = 5000;
+
+const char* const kEnglishTitles[] = {"Date", "Time", "Expected", "Passenger", "Car", "Remarks"};
+const char* const kDutchTitles[] = {"Datum",    "Tijdstip", "Verwacht",
+                                    "Reiziger", "Wagen",    "Opmerking"};
+
+// Runs the given action when the scope ends, also when an error leaves it.
+template <typename Action>
+class Finally {
+ public:
+  explicit Finally(Action action) : action_(std::move(action)) {}
+  ~Finally() { action_(); }
+  Finally(const Finally&) = delete;
+  Finally& operator=(const Finally&) = delete;
+
+ private:
+  Action action_;
+};
+}  // namespace
+
+DisplayCycle::DisplayCycle(Brello& table, CycleSettings& settings, CycleViews& views,
+                           QObject* parent)
+    : QObject(parent), table_(table), settings_(settings), views_(views) {
+  Timer1.setInterval(kFirstTickMs);
+  Inter.setInterval(kHeadingTickMs);
+  connect(&Timer1, &QTimer::timeout, this, &DisplayCycle::Timer1Timer);
+  connect(&Inter, &QTimer::timeout, this, &DisplayCycle::InterTimer);
+  FormCreate();
+  Timer1.start();
+  Inter.start();
+}
+
+void DisplayCycle::FormCreate() {
+  CycleStep = -1;
+  PageNumber = 0;
+  EnglishTitles = false;
+}
+
+QString DisplayCycle::PagePath(int number) {
+  return ProgramFolder() + QLatin1String(kPagePrefixRelativePath) + QString::number(number) +
+         QStringLiteral(".RTF");
+}
+
+QString DisplayCycle::FeedPath() { return ProgramFolder() + QLatin1String(kFeedRelativePath); }
+
+void DisplayCycle::Timer1Timer() {
+  ++CycleStep;
+  if (settings_.EnkelReklame()) CycleStep = 1;
+  if (settings_.NooitReklame()) CycleStep = 0;
+  if (CycleStep == 1 && PageStep()) return;
+  if (CycleStep == 0) RidePass();
+}
+
+// Shows the next page of the turn. Returns false when the turn is over (no such page) or the
+// page could not be loaded, so that the same tick goes on with a ride pass.
+bool DisplayCycle::PageStep() {
+  ++PageNumber;
+  const QString path = PagePath(PageNumber);
+  if (!QFileInfo(path).isFile()) {
+    CycleStep = 0;
+    PageNumber = 0;
+    return false;
+  }
+  Timer1.stop();
+  Timer1.setInterval(settings_.BrelloPubUpdatePosition() * 1000);
+  views_.HideGrid();
+  try {
+    views_.ShowPage(path);
+  } catch (const KorvelError&) {
+    // A page the dispatch system is still writing, or one damaged beyond the plain-text
+    // fallback: pass it by for this turn and show the ride list instead. The next page step
+    // goes on with the page after it, and no box interrupts the wall display.
+    views_.HidePage();
+    CycleStep = 0;
+    return false;
+  }
+  CycleStep = -1;
+  Timer1.start();
+  return true;
+}
+
+void DisplayCycle::RidePass() {
+  views_.HidePage();
+  views_.HideGrid();
+  Timer1.stop();
+  Timer1.setInterval(settings_.BrelloUpdatePosition() * 60 * 1000);
+  Finally restart([this] {
+    if (table_.Active()) table_.First();
+    Timer1.start();
+  });
+  const QString feed = FeedPath();
+  if (!QFileInfo(feed).isFile()) return;
+  ReadFeedIntoTable(feed, table_, Locale, [this] { views_.ProcessPendingEvents(); });
+  views_.ShowGrid();
+}
+
+void DisplayCycle::InterTimer() {
+  if (CycleStep != 0) return;
+  if (!settings_.Internationaal()) return;
+  const char* const* titles = EnglishTitles ? kDutchTitles : kEnglishTitles;
+  for (int position = 0; position < 6; ++position)
+    views_.SetColumnTitle(position, QString::fromLatin1(titles[position]));
+  EnglishTitles = !EnglishTitles;
+}

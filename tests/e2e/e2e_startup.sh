@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# First start in an empty folder: folders made, caption with the version, icon in the notification
+# area, and a SIGTERM that writes both settings files exactly as a first run must.
+source "$(dirname "$0")/lib.sh"
+data=$(cd "$(dirname "$0")/../data/e2e" && pwd)
+
+start_display
+make_program_folder
+start_program
+
+wait_until 15 visible_window '^Korvel® Brello - v1\.0\.0\.0$' || fail "main window with its caption not shown"
+for folder in KorvelTV KorvelTV/LOGS KorvelTV/XML; do
+  [ -d "$E2E_FOLDER/$folder" ] || fail "folder $folder not created"
+done
+wait_until 10 test "$(tray_icon_count)" -ge 1 || fail "no icon in the notification area"
+visible_window '^TVMonitor$' && fail "the monitor must stay hidden without AutoBrello"
+
+stop_program
+cmp "$E2E_FOLDER/KorvelTV.xml" "$data/KorvelTV.first-run.xml" || fail "KorvelTV.xml differs"
+cmp "$E2E_FOLDER/KorvelTVTitels.xml" "$data/KorvelTVTitels.never-shown.xml" ||
+  fail "KorvelTVTitels.xml differs"
+echo "PASS"

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include "feed/Brello.h"
+#include "monitor/core/DisplayCycle.h"
+#include "platform/KorvelError.h"
+#include "support/TempProgramFolder.h"
+
+namespace {
+
+class FakeSettings : public CycleSettings {
+ public:
+  bool enkel = false, nooit = false, internationaal = false;
+  int rideMinutes = 1, pageSeconds = 15;
+  bool EnkelReklame() const override { return enkel; }
+  bool NooitReklame() const override { return nooit; }
+  bool Internationaal() const override { return internationaal; }
+  int BrelloUpdatePosition() const override { return rideMinutes; }
+  int BrelloPubUpdatePosition() const override { return pageSeconds; }
+};
+
+class FakeViews : public CycleViews {
+ public:
+  bool gridShown = true;  // the grid is visible when the window is built
+  bool pageShown = false;
+  QString page;
+  QStringList titles = {"Datum", "Tijdstip", "Verwacht", "Reiziger", "Wagen", "Opmerking"};
+  QStringList unloadable;  // page file names whose loading fails
+  int pendingEventRuns = 0;
+
+  void ShowGrid() override { gridShown = true; }
+  void HideGrid() override { gridShown = false; }
+  void ShowPage(const QString& path) override {
+    page = path.section(u'/', -1);
+    pageShown = true;
+    if (unloadable.contains(page)) throw KorvelError(QStringLiteral("half written"));
+  }
+  void HidePage() override { pageShown = false; }
+  void SetColumnTitle(int position, const QString& caption) override { titles[position] = caption; }
+  void ProcessPendingEvents() override { ++pendingEventRuns; }
+
+  // What the area above the bottom bar shows: "R" the ride list, "P<n>" page n, "." nothing.
+  QString showing() const {
+    EXPECT_FALSE(gridShown && pageShown);
+    if (gridShown) return QStringLiteral("R");
+    if (pageShown) return u'P' + page.mid(14).chopped(4);
+    return QStringLiteral(".");
+  }
+};
+
+QByteArray feedWithRides(std::initializer_list<int> numbers) {
+  QByteArray text = "<KorvelInfoBlok>\r\n";
+  for (int n : numbers)
+    text += "<RitInformatie><Ritnummer>" + QByteArray::number(n) +
+            "</Ritnummer><Reiziger>Reiziger</Reiziger></RitInformatie>\r\n";
+  return text + "</KorvelInfoBlok>\r\n";
+}
+
+class DisplayCycleTest : public ::testing::Test {
+ protected:
+  TempProgramFolder folder;
+  Brello table;
+  FakeSettings settings;
+  FakeViews views;
+  DisplayCycle cycle{table, settings, views};
+
+  DisplayCycleTest() { cycle.Locale = QLocale(QStringLiteral("nl_NL")); }
+
+  void writeFeed(std::initializer_list<int> numbers) {
+    folder.write(QStringLiteral("KorvelTV/XML/TV_KORVEL.XML"), feedWithRides(numbers));
+  }
+  void writePages(std::initializer_list<int> numbers) {
+    for (int n : numbers)
+      folder.write(QStringLiteral("KorvelTV/XML/TV_KORVEL_PUB_%1.RTF").arg(n), "{\\rtf1 page}");
+  }
+  // Runs n ticks of the cycle timer and returns what each showed, joined by blanks.
+  QString ticks(int n) {
+    QStringList shown;
+    for (int i = 0; i < n; ++i) {
+      cycle.Timer1Timer();
+      EXPECT_TRUE(cycle.Timer1.isActive()) << "the cycle timer must run after every tick";
+      shown << views.showing();
+    }
+    return shown.join(u' ');
+  }
+};
+
+TEST_F(DisplayCycleTest, StartsWithBothTimersRunningEveryFiveSeconds) {
+  EXPECT_EQ(cycle.CycleStep, -1);
+  EXPECT_EQ(cycle.PageNumber, 0);
+  EXPECT_FALSE(cycle.EnglishTitles);
+  EXPECT_TRUE(cycle.Timer1.isActive());
+  EXPECT_EQ(cycle.Timer1.interval(), 5000);
+  EXPECT_TRUE(cycle.Inter.isActive());
+  EXPECT_EQ(cycle.Inter.interval(), 5000);
+}
+
+TEST_F(DisplayCycleTest, SequencesByPagesAndSettings) {
+  struct Case {
+    const char* name;
+    std::initializer_list<int> pages;
+    bool enkel, nooit;
+    int ticks;
+    const char* expected;
+  } cases[] = {
+      {"defaults", {1, 2}, false, false, 8, "R P1 R P2 R R P1 R"},
+      {"gap ends the turn", {1, 2, 4}, false, false, 7, "R P1 R P2 R R P1"},
+      {"no pages", {}, false, false, 3, "R R R"},
+      {"only pages", {1, 2, 3}, true, false, 6, "P1 P2 P3 R P1 P2"},
+      {"only pages, none there", {}, true, false, 3, "R R R"},
+      {"never pages", {1, 2}, false, true, 4, "R R R R"},
+      {"never wins over only", {1, 2}, true, true, 4, "R R R R"},
+  };
+  writeFeed({7});
+  for (const Case& c : cases) {
+    for (int n = 1; n <= 5; ++n)
+      folder.remove(QStringLiteral("KorvelTV/XML/TV_KORVEL_PUB_%1.RTF").arg(n));
+    writePages(c.pages);
+    Brello caseTable;
+    FakeViews caseViews;
+    DisplayCycle caseCycle(caseTable, settings, caseViews);
+    caseCycle.Locale = QLocale(QStringLiteral("nl_NL"));
+    settings.enkel = c.enkel;
+    settings.nooit = c.nooit;
+    QStringList shown;
+    for (int i = 0; i < c.ticks; ++i) {
+      caseCycle.Timer1Timer();
+      shown << caseViews.showing();
+    }
+    EXPECT_EQ(shown.join(u' '), QString::fromLatin1(c.expected)) << c.name;
+  }
+}
+
+TEST_F(DisplayCycleTest, EveryRideListFollowsAFreshReadingAndTheIntervalsFollowTheSettings) {
+  writeFeed({1, 2});
+  writePages({1});
+  EXPECT_EQ(ticks(1), "R");
+  EXPECT_EQ(table.RecordCount(), 2);
+  EXPECT_EQ(table.RecNo(), 1);
+  EXPECT_EQ(cycle.Timer1.interval(), 60 * 1000);
+  EXPECT_EQ(views.pendingEventRuns, 2);
+
+  settings.pageSeconds = 42;
+  EXPECT_EQ(ticks(1), "P1");
+  EXPECT_EQ(cycle.Timer1.interval(), 42 * 1000);
+
+  writeFeed({5, 6, 7});
+  settings.rideMinutes = 10;
+  EXPECT_EQ(ticks(1), "R");
+  EXPECT_EQ(table.RecordCount(), 3);
+  EXPECT_EQ(table.ride(0).Ritnummer, 5);
+  EXPECT_EQ(cycle.Timer1.interval(), 10 * 60 * 1000);
+}
+
+TEST_F(DisplayCycleTest, MissingFeedShowsNothingAndKeepsTheTable) {
+  EXPECT_EQ(ticks(2), ". .");
+  EXPECT_FALSE(table.Active()) << "a table never read stays closed";
+
+  writeFeed({1, 2, 3});
+  EXPECT_EQ(ticks(1), "R");
+  folder.remove(QStringLiteral("KorvelTV/XML/TV_KORVEL.XML"));
+  EXPECT_EQ(ticks(1), ".");
+  EXPECT_TRUE(table.Active());
+  EXPECT_EQ(table.RecordCount(), 3);
+}
+
+TEST_F(DisplayCycleTest, ReadingErrorKeepsTheCycleGoingWithTheListHidden) {
+  folder.write(QStringLiteral("KorvelTV/XML/TV_KORVEL.XML"),
+               "<KorvelInfoBlok><RitInformatie><Ritnummer>1</Ritnummer></RitInformatie>"
+               "<RitInformatie><Ritnummer>1a</Ritnummer></RitInformatie></KorvelInfoBlok>");
+  writePages({1});
+  EXPECT_THROW(cycle.Timer1Timer(), KorvelError);
+  EXPECT_EQ(views.showing(), ".");
+  EXPECT_TRUE(cycle.Timer1.isActive());
+  EXPECT_EQ(cycle.Timer1.interval(), 60 * 1000);
+  EXPECT_EQ(cycle.CycleStep, 0);
+  EXPECT_EQ(table.RecNo(), 1) << "the table is moved to its first ride all the same";
+  EXPECT_EQ(ticks(1), "P1") << "the tick after a failed reading is a page step";
+  writeFeed({1});
+  EXPECT_EQ(ticks(1), "R");
+}
+
+TEST_F(DisplayCycleTest, PageThatCannotBeLoadedIsPassedByForTheRideList) {
+  writeFeed({1});
+  writePages({1, 2});
+  views.unloadable << QStringLiteral("TV_KORVEL_PUB_1.RTF");
+  EXPECT_EQ(ticks(4), "R R P2 R");
+  EXPECT_EQ(cycle.Timer1.interval(), 60 * 1000);
+}
+
+TEST_F(DisplayCycleTest, HeadingsAlternateOnlyWhileTheRideListIsCurrent) {
+  writeFeed({1});
+  writePages({1});
+  settings.internationaal = true;
+  cycle.InterTimer();
+  EXPECT_EQ(views.titles[0], "Datum") << "nothing changes before the first ride pass";
+
+  ticks(1);  // ride list
+  cycle.InterTimer();
+  EXPECT_EQ(views.titles.join(u','), "Date,Time,Expected,Passenger,Car,Remarks");
+  EXPECT_TRUE(cycle.EnglishTitles);
+
+  ticks(1);  // page 1
+  cycle.InterTimer();
+  EXPECT_EQ(views.titles[0], "Date") << "no change while a page is shown";
+
+  ticks(1);  // ride list again: goes on from the language shown
+  cycle.InterTimer();
+  EXPECT_EQ(views.titles.join(u','), "Datum,Tijdstip,Verwacht,Reiziger,Wagen,Opmerking");
+
+  cycle.InterTimer();
+  settings.internationaal = false;
+  cycle.InterTimer();
+  EXPECT_EQ(views.titles[0], "Date") << "switching off leaves the language shown";
+}
+
+}  // namespace
