@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QLocale>
 #include <QString>
 #include <QStringView>
@@ -17,5 +18,18 @@ QStringView ReadXMLTag(QStringView text, QStringView tag);
 // afterEachRide (the program lets pending window events run there).
 // Raises KorvelError when the file cannot be opened or read, or when a value cannot be converted;
 // the rides read before the failure stay in the table.
+// The message of an unreadable file is 'Cannot open file "<path>". <reason>' (or "Cannot read
+// file"), raised as FeedFileError, a KorvelError.
 void ReadFeedIntoTable(const QString& path, Brello& table, const QLocale& locale,
                        const std::function<void()>& afterEachRide = {});
+
+// The same reading from a text already in memory (decoded, line ends as they come): empties the
+// table (leaving it open), then reads as above. Raises KorvelError only for a value.
+void ReadFeedText(QStringView text, Brello& table, const QLocale& locale,
+                  const std::function<void()>& afterEachRide = {});
+
+// The feed file's bytes as the text the tags are searched in: decoded by byte-order mark
+// (Windows-1252 without one), cut at the first NUL, every line (the last one too) ended by CR LF.
+QString FeedTextFromBytes(QByteArrayView bytes);
+// The NUL and line-end rules alone, on text already decoded.
+QString NormaliseFeedText(QStringView text);

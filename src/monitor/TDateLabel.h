@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDateTime>
+#include <QLabel>
+#include <QLocale>
+#include <QTimer>
+#include <functional>
+
+// A label that shows the current date and time and renews its own text.
+//
+// The text can change only when the displayed second (or a coarser unit) changes, so the label
+// does not tick at RefreshInterval literally: each tick schedules one precise single-shot timer
+// for the moment the displayed text next changes (the next whole second of the clock, or later
+// when RefreshInterval asks for more), recomputed from the clock every time. The seconds thus
+// turn over with the system clock's, within the timer's accuracy, while the process wakes once a
+// second instead of a thousand times. The timer is also idle while the label is not visible; the
+// text is renewed at once when it shows again.
+class TDateLabel : public QLabel {
+  Q_OBJECT
+ public:
+  using Clock = std::function<QDateTime()>;
+
+  explicit TDateLabel(QWidget* parent = nullptr);
+
+  QString DateTimeFormat() const { return dateTimeFormat_; }
+  void SetDateTimeFormat(const QString& format);
+  int RefreshInterval() const { return refreshInterval_; }
+  void SetRefreshInterval(int milliseconds);
+  bool RefreshEnabled() const { return refreshEnabled_; }
+  void SetRefreshEnabled(bool enabled);
+
+  // The locale whose separators "/" and ":" stand for; the system's unless a test says otherwise.
+  void SetLocale(const QLocale& locale) { locale_ = locale; }
+  const QLocale& Locale() const { return locale_; }
+  // Where the label reads the time; the system clock unless a test says otherwise.
+  void SetClock(Clock clock);
+
+  // One tick of the internal timer: renews the text and schedules the next tick.
+  void Tick();
+  // The text for the given moment.
+  QString TextAt(const QDateTime& moment) const;
+  // Milliseconds from the given moment to the next tick.
+  int DelayAfter(const QDateTime& moment) const;
+  bool TimerActive() const { return timer_.isActive(); }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void Schedule(const QDateTime& now);
+  bool ShouldRun() const;
+
+  QString dateTimeFormat_ = QStringLiteral("d/m/yyyy");
+  int refreshInterval_ = 0;
+  bool refreshEnabled_ = false;
+  QLocale locale_ = QLocale::system();
+  Clock clock_;
+  QTimer timer_;
+};

@@ -1,0 +1,324 @@
+#include "monitor/TTVMonitor.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <algorithm>
+
+#include "feed/RideDisplay.h"
+#include "monitor/GridCellDelegate.h"
+#include "monitor/GridHeader.h"
+#include "monitor/GridStyle.h"
+#include "platform/rtf/RtfReader.h"
+
+TTVMonitor* TVMonitor = nullptr;
+
+namespace {
+constexpr int kBarHeight = 41;
+// Text stands this far in from a cell's left and top edges.
+constexpr int kCellTextInset = 2;
+// A 32-bit whole number takes at most 11 characters ("-2147483648").
+constexpr int kIntegerDisplayWidth = 11;
+
+const QColor kSilver(192, 192, 192);
+const QColor kGray(128, 128, 128);
+const QColor kLime(0, 255, 0);
+const QColor kRed(255, 0, 0);
+
+QFont PixelFont(const QString& family, int pixels, bool bold = false) {
+  QFont font(family);
+  font.setPixelSize(pixels);
+  font.setBold(bold);
+  return font;
+}
+
+void SetColor(QWidget& widget, QPalette::ColorRole role, const QColor& color) {
+  QPalette palette = widget.palette();
+  palette.setColor(role, color);
+  widget.setPalette(palette);
+}
+}  // namespace
+
+TTVMonitor::TTVMonitor(CycleSettings& settings, QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint),
+      DBrello(Brello),
+      GridColumns(DBrello),
+      DBGrid1(this),
+      Cycle(Brello, settings, *this),
+      Panel1(this),
+      DateLabel1(&Panel1),
+      Label1(&Panel1),
+      BrelloPub(this),
+      PopupMenu1(this),
+      Sluiten1(QStringLiteral("Sluiten"), this) {
+  setWindowTitle(QStringLiteral("TVMonitor"));
+  SetColor(*this, QPalette::Window, Qt::black);
+  setAutoFillBackground(true);
+  setFont(PixelFont(QStringLiteral("Tahoma"), 11));
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    setGeometry(screen->availableGeometry());
+
+  PopupMenu1.addAction(&Sluiten1);
+  connect(&Sluiten1, &QAction::triggered, this, &TTVMonitor::Sluiten1Click);
+
+  // The bottom bar has no colour of its own; the window's black shows through it and its labels.
+  Panel1.installEventFilter(this);
+  DateLabel1.setFont(PixelFont(QStringLiteral("Arial"), 29));
+  SetColor(DateLabel1, QPalette::WindowText, Qt::white);
+  DateLabel1.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  DateLabel1.SetDateTimeFormat(QStringLiteral("dd/mm/yyyy hh:nn:ss"));
+  DateLabel1.SetRefreshInterval(1);
+  DateLabel1.SetRefreshEnabled(true);
+  // A double click on a label is the label's, not the bar's.
+  DateLabel1.setAttribute(Qt::WA_NoMousePropagation);
+  Label1.setText(QStringLiteral("Korvel Brello "));
+  Label1.setFont(PixelFont(QStringLiteral("Arial"), 27));
+  SetColor(Label1, QPalette::WindowText, kSilver);
+  Label1.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  Label1.setAttribute(Qt::WA_NoMousePropagation);
+  Label1.setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(&Label1, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { PopupAt(Label1, pos); });
+
+  DBGrid1.setFrameShape(QFrame::NoFrame);
+  DBGrid1.setHorizontalHeader(new GridHeader(&DBGrid1));
+  DBGrid1.verticalHeader()->hide();
+  DBGrid1.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  DBGrid1.setModel(&GridColumns);
+  DBGrid1.setItemDelegate(
+      new GridCellDelegate([this](QPainter& painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) { DrawCell(painter, option, index); },
+                           &DBGrid1));
+  DBGrid1.setShowGrid(false);  // the cells draw their row lines, and no column lines
+  DBGrid1.setEditTriggers(QAbstractItemView::NoEditTriggers);
+  DBGrid1.setSelectionMode(QAbstractItemView::NoSelection);
+  DBGrid1.setFocusPolicy(Qt::ClickFocus);
+  DBGrid1.setTabKeyNavigation(false);
+  DBGrid1.setAutoScroll(false);
+  DBGrid1.setWordWrap(false);
+  DBGrid1.setCornerButtonEnabled(false);
+  DBGrid1.setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  DBGrid1.setAttribute(Qt::WA_NoMousePropagation);
+  DBGrid1.setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(&DBGrid1, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { PopupAt(*DBGrid1.viewport(), pos); });
+  ApplyLayout(FirstStartLayout());
+
+  BrelloPub.setReadOnly(true);
+  BrelloPub.setFrameShape(QFrame::NoFrame);
+  BrelloPub.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  BrelloPub.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  BrelloPub.setFont(PixelFont(QStringLiteral("Tahoma"), 11));
+  SetColor(BrelloPub, QPalette::Base, Qt::black);
+  SetColor(BrelloPub, QPalette::Text, QGuiApplication::palette().color(QPalette::WindowText));
+  BrelloPub.setAttribute(Qt::WA_NoMousePropagation);
+  BrelloPub.setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(&BrelloPub, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { PopupAt(*BrelloPub.viewport(), pos); });
+  BrelloPub.hide();
+
+  PlaceViews();
+}
+
+TTVMonitor::~TTVMonitor() {
+  if (TVMonitor == this) TVMonitor = nullptr;
+}
+
+GridLayout TTVMonitor::FirstStartLayout() {
+  // A column without a width of its own is as wide as its field's display width in characters
+  // of the cell font, plus the text inset on both sides: for text the font's average character,
+  // for a number a digit.
+  const QFontMetrics metrics(ToQFont(DefaultCellFont()));
+  const int opmerking = Brello::OpmerkingSize * metrics.averageCharWidth() + 2 * kCellTextInset;
+  const int ritnummer =
+      kIntegerDisplayWidth * metrics.horizontalAdvance(QLatin1Char('0')) + 2 * kCellTextInset;
+  return DefaultGridLayout(opmerking, ritnummer);
+}
+
+GridLayout TTVMonitor::CurrentLayout() const {
+  GridLayout layout = appliedLayout_;
+  layout.Columns.clear();
+  const QHeaderView& header = *DBGrid1.horizontalHeader();
+  for (int position = 0; position < header.count(); ++position) {
+    const int logical = header.logicalIndex(position);
+    TColumn column = GridColumns.Column(logical);
+    column.Width = header.isSectionHidden(logical) ? -1 : header.sectionSize(logical);
+    layout.Columns.push_back(column);
+  }
+  return layout;
+}
+
+void TTVMonitor::ApplyLayout(const GridLayout& layout) {
+  appliedLayout_ = layout;
+  GridColumns.SetColumns(layout.Columns);
+  QHeaderView& header = *DBGrid1.horizontalHeader();
+  // A fresh set of columns stands in the order given, whatever the old ones' order was.
+  for (int position = 0; position < header.count(); ++position) {
+    const int logical = header.logicalIndex(position);
+    if (logical != position) header.moveSection(header.visualIndex(position), position);
+  }
+  for (int i = 0; i < header.count(); ++i) {
+    const TColumn& column = GridColumns.Column(i);
+    const bool shown = column.Visible && column.Width >= 0;
+    header.setSectionHidden(i, !shown);
+    if (shown) header.resizeSection(i, column.Width);
+  }
+  SetColor(DBGrid1, QPalette::Base, ToQColor(layout.Color, QGuiApplication::palette()));
+  SetColor(DBGrid1, QPalette::Window, ToQColor(layout.Color, QGuiApplication::palette()));
+  FitRowHeights();
+}
+
+void TTVMonitor::FitRowHeights() {
+  // Rows follow the cell fonts: the tallest font's line, the text inset above and below, and
+  // the row line.
+  int rowHeight = 0;
+  for (const TColumn& column : GridColumns.Columns())
+    rowHeight = std::max(rowHeight, QFontMetrics(ToQFont(column.Font)).height());
+  if (rowHeight == 0) rowHeight = QFontMetrics(ToQFont(DefaultCellFont())).height();
+  rowHeight += 2 * kCellTextInset + 1;
+  DBGrid1.verticalHeader()->setMinimumSectionSize(1);
+  DBGrid1.verticalHeader()->setDefaultSectionSize(rowHeight);
+}
+
+void TTVMonitor::DrawCell(QPainter& painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) {
+  // The row line is the grid's own; the handler draws the cell above it.
+  const QRect rect = option.rect.adjusted(0, 0, 0, -1);
+  painter.fillRect(QRect(option.rect.left(), option.rect.bottom(), option.rect.width(), 1),
+                   DBGrid1.palette().color(QPalette::Base));
+  const int dataCol = DBGrid1.horizontalHeader()->visualIndex(index.column());
+  DBGrid1DrawColumnCell(painter, rect, dataCol, index, option.state);
+}
+
+void TTVMonitor::DefaultDrawColumnCell(QPainter& painter, const QRect& rect, const TColumn& column,
+                                       const QString& text, const QColor& background,
+                                       const QColor& textColor) {
+  painter.save();
+  painter.setClipRect(rect);
+  painter.fillRect(rect, background);
+  painter.setFont(ToQFont(column.Font));
+  painter.setPen(textColor);
+  const QRect textRect = rect.adjusted(kCellTextInset, kCellTextInset, -kCellTextInset, 0);
+  painter.drawText(
+      textRect,
+      static_cast<int>(ToQtAlignment(column.Alignment) | Qt::AlignTop) | Qt::TextSingleLine, text);
+  painter.restore();
+}
+
+void TTVMonitor::DBGrid1DrawColumnCell(QPainter& painter, const QRect& rect, int DataCol,
+                                       const QModelIndex& Cell, QStyle::State /*State*/) {
+  const int row = Cell.row();
+  if (row < 0 || row >= Brello.RecordCount() || Cell.column() >= GridColumns.columnCount()) return;
+  const Ride& ride = Brello.ride(row);
+  const TColumn& column = GridColumns.Column(Cell.column());
+  const QString text = Cell.data(Qt::DisplayRole).toString();
+
+  const int recNo = row + 1;
+  const QColor background = recNo % 2 == 1 ? kSilver : kGray;
+  DefaultDrawColumnCell(painter, rect, column, text, background,
+                        ToQColor(column.Font.Color, QGuiApplication::palette()));
+
+  // The lateness colour goes by display position, so whichever column stands third takes it.
+  if (DataCol == 2)
+    DefaultDrawColumnCell(painter, rect, column, text, IsOnTime(ride) ? kLime : kRed, Qt::black);
+}
+
+void TTVMonitor::FormDblClick() { close(); }
+
+void TTVMonitor::Panel1DblClick() { close(); }
+
+void TTVMonitor::Sluiten1Click() { close(); }
+
+void TTVMonitor::ShowGrid() {
+  DBGrid1.show();
+  DBGrid1.scrollToTop();
+}
+
+void TTVMonitor::HideGrid() { DBGrid1.hide(); }
+
+void TTVMonitor::ShowPage(const QString& path) {
+  BrelloPub.setGeometry(ViewArea());
+  BrelloPub.show();
+  BrelloPub.raise();
+  LoadPageFile(path, *BrelloPub.document());
+}
+
+void TTVMonitor::HidePage() { BrelloPub.hide(); }
+
+void TTVMonitor::SetColumnTitle(int position, const QString& caption) {
+  const QHeaderView& header = *DBGrid1.horizontalHeader();
+  if (position < 0 || position >= header.count()) return;
+  GridColumns.SetCaption(header.logicalIndex(position), caption);
+}
+
+void TTVMonitor::ProcessPendingEvents() { QCoreApplication::processEvents(); }
+
+QRect TTVMonitor::ViewArea() const { return {0, 0, width(), std::max(0, height() - kBarHeight)}; }
+
+void TTVMonitor::PlaceViews() {
+  const QRect area = ViewArea();
+  DBGrid1.setGeometry(area);
+  BrelloPub.setGeometry(area);
+  Panel1.setGeometry(0, area.height(), width(), height() - area.height());
+  PlaceBarContents();
+}
+
+void TTVMonitor::PlaceBarContents() {
+  // The clock keeps its place and size, widening only if its font needs more room than that.
+  const int clockWidth = std::max(268, DateLabel1.fontMetrics().horizontalAdvance(
+                                           DateLabel1.TextAt(QDateTime::currentDateTime())) +
+                                           2);
+  DateLabel1.setGeometry(8, 0, clockWidth, 33);
+  const int labelWidth = Label1.fontMetrics().horizontalAdvance(Label1.text());
+  Label1.setGeometry(Panel1.width() - labelWidth, 0, labelWidth, Panel1.height());
+}
+
+void TTVMonitor::PopupAt(QWidget& widget, const QPoint& pos) {
+  PopupMenu1.popup(widget.mapToGlobal(pos));
+}
+
+void TTVMonitor::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  PlaceViews();
+}
+
+void TTVMonitor::showEvent(QShowEvent* event) {
+  if (!shownBefore_) {
+    shownBefore_ = true;
+    Q_EMIT shownFirstTime();
+  }
+  QDialog::showEvent(event);
+}
+
+void TTVMonitor::closeEvent(QCloseEvent* event) {
+  QDialog::closeEvent(event);
+  if (event->isAccepted()) Q_EMIT closeGranted();
+}
+
+void TTVMonitor::keyPressEvent(QKeyEvent* event) {
+  // The wall display closes only by its own commands, not by the dialog's Escape key.
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void TTVMonitor::mouseDoubleClickEvent(QMouseEvent* event) {
+  event->accept();
+  FormDblClick();
+}
+
+bool TTVMonitor::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &Panel1 && event->type() == QEvent::MouseButtonDblClick) {
+    Panel1DblClick();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}

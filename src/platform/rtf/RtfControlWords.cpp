@@ -1,0 +1,391 @@
+// What each control word does to the reader's state. Unknown words are ignored, as RTF readers
+// must; unknown destinations marked with \* are skipped whole.
+#include <QTextDocument>
+#include <array>
+#include <string_view>
+
+#include "platform/rtf/RtfCodePages.h"
+#include "platform/rtf/RtfParser.h"
+
+namespace {
+bool is(QByteArrayView name, std::string_view word) {
+  return name.size() == qsizetype(word.size()) &&
+         std::equal(word.begin(), word.end(), name.begin());
+}
+
+template <size_t N>
+bool isOneOf(QByteArrayView name, const std::array<std::string_view, N>& words) {
+  for (std::string_view word : words)
+    if (is(name, word)) return true;
+  return false;
+}
+
+// Destinations that hold nothing to show.
+constexpr std::array<std::string_view, 40> kIgnoredDestinations = {
+    "stylesheet", "info",
+    "header",     "headerl",
+    "headerr",    "headerf",
+    "footer",     "footerl",
+    "footerr",    "footerf",
+    "footnote",   "annotation",
+    "xe",         "tc",
+    "txe",        "rxe",
+    "fldinst",    "nonshppict",
+    "pn",         "objdata",
+    "themedata",  "colorschememapping",
+    "datastore",  "latentstyles",
+    "generator",  "rsidtbl",
+    "revtbl",     "filetbl",
+    "listname",   "levelnumbers",
+    "lfolevel",   "falt",
+    "panose",     "template",
+    "docvar",     "userprops",
+    "bkmkstart",  "bkmkend",
+    "pgdsctbl",   "xmlnstbl"};
+
+// Destinations whose text is shown like the body's.
+constexpr std::array<std::string_view, 7> kShownDestinations = {
+    "field", "fldrslt", "shppict", "object", "result", "shprslt", "shptxt"};
+
+int clampParam(int value, int low, int high) { return std::clamp(value, low, high); }
+}  // namespace
+
+void RtfParser::handleSymbol(char symbol) {
+  if (symbol == '*') {
+    star_ = true;
+    return;
+  }
+  star_ = false;
+  if (skipFallback()) return;
+  switch (symbol) {
+    case '\\':
+    case '{':
+    case '}':
+      emitChar(char16_t(symbol));
+      break;
+    case '~':
+      emitChar(u'\u00A0');
+      break;
+    case '-':
+      emitChar(u'\u00AD');
+      break;
+    case '_':
+      emitChar(u'\u2011');
+      break;
+    case '\t':
+      emitChar(u'\t');
+      break;
+    default:
+      break;
+  }
+}
+
+void RtfParser::handleWord(const RtfToken& token) {
+  const QByteArrayView name = token.name;
+  const bool starred = star_;
+  star_ = false;
+
+  // \bin's bytes belong to the stream whatever the destination; they must never be read as RTF.
+  if (is(name, "bin")) {
+    const QByteArrayView bytes = tokenizer_.readBinary(token.hasParam ? token.param : 0);
+    if (state_.destination == RtfDestination::Picture) picture_.appendBinary(bytes);
+    return;
+  }
+  if (state_.destination == RtfDestination::Skip) return;
+  if (skipFallback()) return;
+
+  if (handleDestinationWord(name)) return;
+  if (starred) {
+    state_.destination = RtfDestination::Skip;
+    return;
+  }
+  const int param = token.param;
+  switch (state_.destination) {
+    case RtfDestination::FontTable:
+      if (is(name, "f"))
+        fontIndex_ = param;
+      else if (is(name, "fcharset"))
+        fontBeingRead_.codePage = RtfCodePageOfCharset(param);
+      else if (is(name, "cpg") && param > 0)
+        fontBeingRead_.codePage = param;
+      return;
+    case RtfDestination::ColorTable:
+      if (is(name, "red"))
+        red_ = clampParam(param, 0, 255);
+      else if (is(name, "green"))
+        green_ = clampParam(param, 0, 255);
+      else if (is(name, "blue"))
+        blue_ = clampParam(param, 0, 255);
+      else
+        return;
+      colorSet_ = true;
+      return;
+    case RtfDestination::Picture:
+      handlePictureWord(name, param);
+      return;
+    case RtfDestination::ListTable:
+    case RtfDestination::List:
+    case RtfDestination::ListLevel:
+    case RtfDestination::ListOverrides:
+      handleListWord(name, param);
+      return;
+    case RtfDestination::ListLevelText:
+      if (is(name, "u")) emitChar(char16_t(param < 0 ? param + 65536 : param));
+      if (is(name, "u")) fallbackLeft_ = state_.unicodeSkip;
+      return;
+    default:
+      break;
+  }
+
+  if (is(name, "u")) {
+    const int code = param < 0 ? param + 65536 : param;
+    if (code >= 0 && code <= 0xFFFF) emitChar(char16_t(code));
+    fallbackLeft_ = state_.unicodeSkip;
+    return;
+  }
+  if (is(name, "uc")) {
+    state_.unicodeSkip = clampParam(param, 0, 1000);
+    return;
+  }
+  if (is(name, "ansicpg")) {
+    if (param > 0) ansiCodePage_ = param;
+    return;
+  }
+  if (is(name, "deff")) {
+    defaultFont_ = param;
+    return;
+  }
+  if (is(name, "par") || is(name, "page") || is(name, "sect")) {
+    endParagraph();
+    return;
+  }
+  if (is(name, "line")) return emitChar(u'\u2028');
+  if (is(name, "tab")) return emitChar(u'\t');
+  if (is(name, "bullet")) return emitChar(u'\u2022');
+  if (is(name, "endash")) return emitChar(u'\u2013');
+  if (is(name, "emdash")) return emitChar(u'\u2014');
+  if (is(name, "lquote")) return emitChar(u'\u2018');
+  if (is(name, "rquote")) return emitChar(u'\u2019');
+  if (is(name, "ldblquote")) return emitChar(u'\u201C');
+  if (is(name, "rdblquote")) return emitChar(u'\u201D');
+  if (is(name, "emspace")) return emitChar(u'\u2003');
+  if (is(name, "enspace")) return emitChar(u'\u2002');
+  if (is(name, "qmspace")) return emitChar(u'\u2005');
+  if (is(name, "zwj")) return emitChar(u'\u200D');
+  if (is(name, "zwnj")) return emitChar(u'\u200C');
+  if (handleCharWord(name, token.hasParam, param)) return;
+  if (handleParaWord(name, token.hasParam, param)) return;
+  handleTableWord(name, param);
+}
+
+bool RtfParser::handleDestinationWord(QByteArrayView name) {
+  RtfDestination& destination = state_.destination;
+  if (is(name, "fonttbl")) {
+    destination = RtfDestination::FontTable;
+    fontBeingRead_ = RtfFont();
+  } else if (is(name, "colortbl")) {
+    destination = RtfDestination::ColorTable;
+    colors_.clear();
+    colorSet_ = false;
+  } else if (is(name, "pict")) {
+    destination = RtfDestination::Picture;
+    picture_ = RtfPicture();
+  } else if (is(name, "listtable")) {
+    destination = RtfDestination::ListTable;
+  } else if (is(name, "listoverridetable")) {
+    destination = RtfDestination::ListOverrides;
+  } else if (is(name, "leveltext")) {
+    destination = destination == RtfDestination::ListLevel ? RtfDestination::ListLevelText
+                                                           : RtfDestination::Skip;
+    levelText_.clear();
+  } else if (is(name, "listtext") || is(name, "pntext")) {
+    // The list table, when there is one, makes the markers; these are only their stored form.
+    destination = lists_.empty() ? RtfDestination::ListText : RtfDestination::Skip;
+  } else if (isOneOf(name, kIgnoredDestinations)) {
+    destination = RtfDestination::Skip;
+  } else if (isOneOf(name, kShownDestinations)) {
+    // Shown as they are; nothing to switch.
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool RtfParser::handleListWord(QByteArrayView name, int param) {
+  RtfDestination& destination = state_.destination;
+  if (destination == RtfDestination::ListOverrides) {
+    if (is(name, "listoverride"))
+      lists_.beginOverride();
+    else if (is(name, "listid"))
+      lists_.setOverrideList(param);
+    else if (is(name, "ls"))
+      lists_.setOverrideNumber(param);
+    return true;
+  }
+  if (is(name, "list") && destination == RtfDestination::ListTable) {
+    destination = RtfDestination::List;
+    lists_.beginList();
+  } else if (is(name, "listlevel") && destination == RtfDestination::List) {
+    destination = RtfDestination::ListLevel;
+    lists_.beginLevel();
+  } else if (is(name, "listid") && destination == RtfDestination::List) {
+    lists_.setListId(param);
+  } else if (destination == RtfDestination::ListLevel) {
+    if (RtfListTable::Level* level = lists_.currentLevel()) {
+      if (is(name, "levelnfc") || is(name, "levelnfcn"))
+        level->format = param;
+      else if (is(name, "levelstartat"))
+        level->startAt = param;
+    }
+  }
+  return true;
+}
+
+bool RtfParser::handlePictureWord(QByteArrayView name, int param) {
+  using Format = RtfPicture::Format;
+  if (is(name, "pngblip"))
+    picture_.format = Format::Png;
+  else if (is(name, "jpegblip"))
+    picture_.format = Format::Jpeg;
+  else if (is(name, "wmetafile"))
+    picture_.format = Format::WindowsMetafile;
+  else if (is(name, "emfblip"))
+    picture_.format = Format::EnhancedMetafile;
+  else if (is(name, "dibitmap"))
+    picture_.format = Format::Bitmap;
+  else if (is(name, "picw"))
+    picture_.width = param;
+  else if (is(name, "pich"))
+    picture_.height = param;
+  else if (is(name, "picwgoal"))
+    picture_.goalWidth = param;
+  else if (is(name, "pichgoal"))
+    picture_.goalHeight = param;
+  else if (is(name, "picscalex"))
+    picture_.scaleX = param;
+  else if (is(name, "picscaley"))
+    picture_.scaleY = param;
+  else
+    return false;
+  return true;
+}
+
+bool RtfParser::handleCharWord(QByteArrayView name, bool hasParam, int param) {
+  RtfCharState& chars = state_.chars;
+  const bool on = !hasParam || param != 0;
+  if (is(name, "plain")) {
+    chars = RtfCharState();
+  } else if (is(name, "f")) {
+    chars.font = param;
+  } else if (is(name, "fs")) {
+    chars.halfPoints = hasParam ? clampParam(param, 0, 3276) : 24;
+  } else if (is(name, "b")) {
+    chars.bold = on;
+  } else if (is(name, "i")) {
+    chars.italic = on;
+  } else if (is(name, "strike") || is(name, "striked")) {
+    chars.strike = on;
+  } else if (is(name, "v")) {
+    chars.hidden = on;
+  } else if (is(name, "caps")) {
+    chars.caps = on;
+  } else if (is(name, "scaps")) {
+    chars.smallCaps = on;
+  } else if (is(name, "ul") || is(name, "ulw")) {
+    chars.underline = on ? RtfUnderline::Single : RtfUnderline::None;
+  } else if (is(name, "ulnone")) {
+    chars.underline = RtfUnderline::None;
+  } else if (is(name, "uldb")) {
+    chars.underline = on ? RtfUnderline::Double : RtfUnderline::None;
+  } else if (is(name, "uld") || is(name, "ulthd")) {
+    chars.underline = on ? RtfUnderline::Dotted : RtfUnderline::None;
+  } else if (is(name, "uldash") || is(name, "uldashd") || is(name, "uldashdd") ||
+             is(name, "ulldash") || is(name, "ulthdash") || is(name, "ulthdashd") ||
+             is(name, "ulthdashdd") || is(name, "ulthldash")) {
+    chars.underline = on ? RtfUnderline::Dashed : RtfUnderline::None;
+  } else if (is(name, "ulwave") || is(name, "ulhwave") || is(name, "ululdbwave")) {
+    chars.underline = on ? RtfUnderline::Wave : RtfUnderline::None;
+  } else if (is(name, "ulth")) {
+    chars.underline = on ? RtfUnderline::Thick : RtfUnderline::None;
+  } else if (is(name, "super")) {
+    chars.vertical = on ? RtfVertical::Super : RtfVertical::Normal;
+  } else if (is(name, "sub")) {
+    chars.vertical = on ? RtfVertical::Sub : RtfVertical::Normal;
+  } else if (is(name, "nosupersub")) {
+    chars.vertical = RtfVertical::Normal;
+  } else if (is(name, "up")) {
+    chars.vertical = hasParam && param == 0 ? RtfVertical::Normal : RtfVertical::Super;
+  } else if (is(name, "dn")) {
+    chars.vertical = hasParam && param == 0 ? RtfVertical::Normal : RtfVertical::Sub;
+  } else if (is(name, "cf")) {
+    chars.foreground = param;
+  } else if (is(name, "cb") || is(name, "highlight") || is(name, "chcbpat")) {
+    // Index 0 means "no background" for these words, whatever the table's first entry is.
+    chars.background = param > 0 ? param : -1;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool RtfParser::handleParaWord(QByteArrayView name, bool hasParam, int param) {
+  RtfParaState& para = state_.para;
+  const int twips = clampParam(param, -31680, 31680);  // 22 inches either way
+  if (is(name, "pard"))
+    para = RtfParaState();
+  else if (is(name, "ql"))
+    para.alignment = RtfAlignment::Left;
+  else if (is(name, "qc"))
+    para.alignment = RtfAlignment::Center;
+  else if (is(name, "qr"))
+    para.alignment = RtfAlignment::Right;
+  else if (is(name, "qj") || is(name, "qd"))
+    para.alignment = RtfAlignment::Justify;
+  else if (is(name, "li") || is(name, "lin"))
+    para.leftIndent = twips;
+  else if (is(name, "ri") || is(name, "rin"))
+    para.rightIndent = twips;
+  else if (is(name, "fi"))
+    para.firstIndent = twips;
+  else if (is(name, "sb"))
+    para.spaceBefore = twips;
+  else if (is(name, "sa"))
+    para.spaceAfter = twips;
+  else if (is(name, "sl"))
+    para.lineSpacing = twips;
+  else if (is(name, "slmult"))
+    para.lineMultiple = !hasParam || param != 0;
+  else if (is(name, "intbl"))
+    para.inTable = true;
+  else if (is(name, "itap"))
+    para.inTable = param > 0;
+  else if (is(name, "ls"))
+    para.listOverride = param;
+  else if (is(name, "ilvl"))
+    para.listLevel = clampParam(param, 0, 8);
+  else
+    return false;
+  return true;
+}
+
+bool RtfParser::handleTableWord(QByteArrayView name, int param) {
+  if (is(name, "trowd")) {
+    row_ = RtfDocumentBuilder::RowDefinition();
+  } else if (is(name, "cellx")) {
+    if (row_.cellRightEdges.size() < 64) row_.cellRightEdges.push_back(clampParam(param, 0, 31680));
+  } else if (name.startsWith("clbrdr") || name.startsWith("trbrdr")) {
+    row_.borders = true;
+  } else if (is(name, "brdrcf")) {
+    if (const auto c = color(param)) row_.borderColor = *c;
+  } else if (is(name, "cell") || is(name, "nestcell")) {
+    beginBodyContent();
+    builder_.endCell(blockFormat(), row_);
+    paragraphStarted_ = false;
+  } else if (is(name, "row") || is(name, "nestrow")) {
+    builder_.endRow();
+    paragraphStarted_ = false;
+  } else {
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,315 @@
+#include "platform/rtf/RtfParser.h"
+
+#include <QFont>
+#include <QTextDocument>
+
+#include "platform/rtf/RtfCodePages.h"
+
+namespace {
+constexpr double kTwipsPerPixel = 15.0;
+}  // namespace
+
+RtfParser::RtfParser(QByteArrayView data, QTextDocument& document)
+    : tokenizer_(data), builder_(document) {}
+
+void RtfParser::run() {
+  while (!finished_) {
+    const RtfToken token = tokenizer_.next();
+    switch (token.kind) {
+      case RtfToken::Kind::End:
+        finished_ = true;
+        break;
+      case RtfToken::Kind::GroupOpen:
+        openGroup();
+        break;
+      case RtfToken::Kind::GroupClose:
+        closeGroup();
+        break;
+      case RtfToken::Kind::Word:
+        handleWord(token);
+        break;
+      case RtfToken::Kind::Symbol:
+        handleSymbol(token.symbol);
+        break;
+      case RtfToken::Kind::Hex:
+        star_ = false;
+        if (!skipFallback()) handleByte(token.hex);
+        break;
+      case RtfToken::Kind::Text:
+        star_ = false;
+        handleText(token.name);
+        break;
+    }
+  }
+  // A file cut short keeps what it said so far: end the open paragraph as it stands.
+  builder_.finish(blockFormat());
+}
+
+void RtfParser::openGroup() {
+  star_ = false;
+  fallbackLeft_ = 0;
+  if (depth_ >= kMaxDepth) {
+    ++overflow_;
+    return;
+  }
+  stack_.push_back(state_);
+  ++depth_;
+  started_ = true;
+}
+
+void RtfParser::closeGroup() {
+  star_ = false;
+  fallbackLeft_ = 0;
+  if (overflow_ > 0) {
+    --overflow_;
+    return;
+  }
+  if (stack_.empty()) return;
+  const RtfDestination ended = state_.destination;
+  state_ = stack_.back();
+  stack_.pop_back();
+  --depth_;
+  if (ended != state_.destination) endDestination(ended, state_.destination);
+  // Whatever follows the document's own group is not part of it.
+  if (depth_ == 0 && started_) finished_ = true;
+}
+
+void RtfParser::endDestination(RtfDestination ended, RtfDestination parent) {
+  switch (ended) {
+    case RtfDestination::Picture:
+      if (parent == RtfDestination::Body || parent == RtfDestination::ListText) emitImage();
+      picture_ = RtfPicture();
+      break;
+    case RtfDestination::ListLevelText:
+      if (RtfListTable::Level* level = lists_.currentLevel()) {
+        // The first character counts the ones that make up the marker.
+        const int length = levelText_.isEmpty() ? 0 : levelText_.front().unicode();
+        level->text = levelText_.mid(1, length);
+      }
+      levelText_.clear();
+      break;
+    case RtfDestination::List:
+      lists_.endList();
+      break;
+    default:
+      break;
+  }
+}
+
+bool RtfParser::skipFallback() {
+  if (fallbackLeft_ <= 0) return false;
+  --fallbackLeft_;
+  return true;
+}
+
+int RtfParser::codePage() const {
+  if (state_.destination == RtfDestination::FontTable) {
+    return fontBeingRead_.codePage != 0 ? fontBeingRead_.codePage : ansiCodePage_;
+  }
+  const int index = state_.chars.font >= 0 ? state_.chars.font : defaultFont_;
+  const auto font = fonts_.constFind(index);
+  if (font != fonts_.constEnd() && font->codePage != 0) return font->codePage;
+  return ansiCodePage_;
+}
+
+void RtfParser::handleText(QByteArrayView bytes) {
+  if (fallbackLeft_ > 0) {
+    const qsizetype skipped = std::min<qsizetype>(fallbackLeft_, bytes.size());
+    fallbackLeft_ -= int(skipped);
+    bytes = bytes.sliced(skipped);
+  }
+  switch (state_.destination) {
+    case RtfDestination::Picture:
+      picture_.appendHex(bytes);
+      return;
+    case RtfDestination::Body:
+    case RtfDestination::ListText: {
+      const int page = codePage();
+      textBuffer_.clear();
+      for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 && byte != '\t') continue;
+        textBuffer_.append(QChar(RtfDecodeByte(page, byte)));
+      }
+      emitBodyText(textBuffer_);
+      return;
+    }
+    case RtfDestination::FontTable:
+    case RtfDestination::ColorTable:
+    case RtfDestination::ListLevelText:
+      for (char c : bytes) handleByte(static_cast<unsigned char>(c));
+      return;
+    default:
+      return;
+  }
+}
+
+void RtfParser::handleByte(unsigned char byte) {
+  switch (state_.destination) {
+    case RtfDestination::ColorTable:
+      if (byte == ';') {
+        if (colors_.size() < 4096)
+          colors_.push_back(colorSet_ ? std::optional<QColor>(QColor(red_, green_, blue_))
+                                      : std::nullopt);
+        red_ = green_ = blue_ = 0;
+        colorSet_ = false;
+      }
+      return;
+    case RtfDestination::FontTable:
+      if (byte == ';') {
+        if (fonts_.size() < 4096)
+          fonts_.insert(fontIndex_, {fontBeingRead_.name.trimmed(), fontBeingRead_.codePage});
+        fontBeingRead_ = RtfFont();
+        return;
+      }
+      if (byte >= 0x20) emitChar(RtfDecodeByte(codePage(), byte));
+      return;
+    case RtfDestination::ListLevelText:
+      // Its bytes below 0x20 are the length and the level-number places: keep them as they are.
+      emitChar(byte < 0x80 ? char16_t(byte) : RtfDecodeByte(ansiCodePage_, byte));
+      return;
+    case RtfDestination::Picture:
+      return;
+    default:
+      if (byte < 0x20 && byte != '\t') return;
+      emitChar(RtfDecodeByte(codePage(), byte));
+      return;
+  }
+}
+
+void RtfParser::emitChar(char16_t c) {
+  switch (state_.destination) {
+    case RtfDestination::Body:
+    case RtfDestination::ListText: {
+      const QChar ch(c);
+      emitBodyText(QStringView(&ch, 1));
+      return;
+    }
+    case RtfDestination::FontTable:
+      if (fontBeingRead_.name.size() < 256) fontBeingRead_.name.append(QChar(c));
+      return;
+    case RtfDestination::ListLevelText:
+      if (levelText_.size() < 256) levelText_.append(QChar(c));
+      return;
+    default:
+      return;
+  }
+}
+
+void RtfParser::beginBodyContent() {
+  builder_.setInTable(state_.para.inTable, row_);
+  if (paragraphStarted_) return;
+  paragraphStarted_ = true;
+  if (state_.para.listOverride > 0 && !lists_.empty()) {
+    const QString marker = lists_.nextMarker(state_.para.listOverride, state_.para.listLevel);
+    if (!marker.isEmpty()) builder_.addText(QString(marker + u'\t'), charFormat());
+  }
+}
+
+void RtfParser::emitBodyText(QStringView text) {
+  if (text.isEmpty() || state_.chars.hidden) return;
+  beginBodyContent();
+  builder_.addText(text, charFormat());
+}
+
+void RtfParser::emitImage() {
+  if (state_.chars.hidden) return;
+  const QImage image = DecodeRtfPicture(picture_, pixelBudget_);
+  if (image.isNull()) return;
+  beginBodyContent();
+  builder_.addImage(image, RtfPictureDisplaySize(picture_, image), charFormat());
+}
+
+void RtfParser::endParagraph() {
+  beginBodyContent();
+  builder_.endParagraph(blockFormat());
+  paragraphStarted_ = false;
+}
+
+std::optional<QColor> RtfParser::color(int index) const {
+  if (index < 0 || size_t(index) >= colors_.size()) return std::nullopt;
+  return colors_[size_t(index)];
+}
+
+QTextCharFormat RtfParser::charFormat() {
+  if (cacheValid_ && cachedChars_ == state_.chars) return cachedFormat_;
+  const RtfCharState& chars = state_.chars;
+  QTextCharFormat format;
+  const auto font = fonts_.constFind(chars.font >= 0 ? chars.font : defaultFont_);
+  // A symbol font's characters are already turned into Unicode; asking for the font by name
+  // would only find one without those glyphs.
+  if (font != fonts_.constEnd() && !font->name.isEmpty() && font->codePage != kRtfSymbolCodePage)
+    format.setFontFamilies(QStringList{font->name});
+  if (chars.halfPoints > 0) format.setFontPointSize(chars.halfPoints / 2.0);
+  if (chars.bold) format.setFontWeight(QFont::Bold);
+  if (chars.italic) format.setFontItalic(true);
+  if (chars.strike) format.setFontStrikeOut(true);
+  if (chars.caps) format.setFontCapitalization(QFont::AllUppercase);
+  if (chars.smallCaps) format.setFontCapitalization(QFont::SmallCaps);
+  switch (chars.underline) {
+    case RtfUnderline::None:
+      break;
+    case RtfUnderline::Dotted:
+      format.setUnderlineStyle(QTextCharFormat::DotLine);
+      break;
+    case RtfUnderline::Dashed:
+      format.setUnderlineStyle(QTextCharFormat::DashUnderline);
+      break;
+    case RtfUnderline::Wave:
+      format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+      break;
+    default:
+      format.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+      break;
+  }
+  if (chars.vertical == RtfVertical::Super)
+    format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+  if (chars.vertical == RtfVertical::Sub)
+    format.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+  // The automatic colour stays unset, so the view's own text colour shows through.
+  if (const auto fg = color(chars.foreground)) format.setForeground(*fg);
+  if (const auto bg = color(chars.background)) format.setBackground(*bg);
+  cachedChars_ = chars;
+  cachedFormat_ = format;
+  cacheValid_ = true;
+  return format;
+}
+
+QTextBlockFormat RtfParser::blockFormat() const {
+  const RtfParaState& para = state_.para;
+  QTextBlockFormat format;
+  switch (para.alignment) {
+    case RtfAlignment::Left:
+      format.setAlignment(Qt::AlignLeft);
+      break;
+    case RtfAlignment::Center:
+      format.setAlignment(Qt::AlignHCenter);
+      break;
+    case RtfAlignment::Right:
+      format.setAlignment(Qt::AlignRight);
+      break;
+    case RtfAlignment::Justify:
+      format.setAlignment(Qt::AlignJustify);
+      break;
+  }
+  format.setLeftMargin(std::max(0, para.leftIndent) / kTwipsPerPixel);
+  format.setRightMargin(std::max(0, para.rightIndent) / kTwipsPerPixel);
+  format.setTextIndent(para.firstIndent / kTwipsPerPixel);
+  format.setTopMargin(std::max(0, para.spaceBefore) / kTwipsPerPixel);
+  format.setBottomMargin(std::max(0, para.spaceAfter) / kTwipsPerPixel);
+  if (para.lineSpacing != 0) {
+    const int amount = std::min(std::abs(para.lineSpacing), 20000);
+    if (para.lineMultiple)
+      format.setLineHeight(amount * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
+    else if (para.lineSpacing > 0)
+      format.setLineHeight(amount / kTwipsPerPixel, QTextBlockFormat::MinimumHeight);
+    else
+      format.setLineHeight(amount / kTwipsPerPixel, QTextBlockFormat::FixedHeight);
+  }
+  // A hanging indent holds a list marker; its tab goes to where the other lines start. Qt counts
+  // tab positions from the start of the line, which the indent has already moved.
+  if (para.firstIndent < 0)
+    format.setTabPositions(
+        {QTextOption::Tab(-para.firstIndent / kTwipsPerPixel, QTextOption::LeftTab)});
+  return format;
+}

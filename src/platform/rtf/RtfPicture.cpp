@@ -1,0 +1,156 @@
+#include "platform/rtf/RtfPicture.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QtEndian>
+
+namespace {
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+quint32 readU32(QByteArrayView data, qsizetype at) {
+  return qFromLittleEndian<quint32>(data.data() + at);
+}
+quint16 readU16(QByteArrayView data, qsizetype at) {
+  return qFromLittleEndian<quint16>(data.data() + at);
+}
+
+QImage readImage(const QByteArray& bytes, const char* format, qint64& budget) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, format);
+  const QSize size = reader.size();
+  // Check the stated size before decoding, so a forged header cannot make us allocate gigabytes.
+  if (!size.isValid() || size.width() > RtfPicture::kMaxSide ||
+      size.height() > RtfPicture::kMaxSide ||
+      qint64(size.width()) * size.height() > std::min(RtfPicture::kMaxPixels, budget))
+    return {};
+  budget -= qint64(size.width()) * size.height();
+  return reader.read();
+}
+
+// A device-independent bitmap (header, palette, pixels) as a BMP file Qt can read.
+QImage imageFromDib(QByteArrayView dib, qint64& budget) {
+  if (dib.size() < 40) return {};
+  const quint32 headerSize = readU32(dib, 0);
+  if (headerSize < 40 || headerSize > quint32(dib.size())) return {};
+  const quint16 bitCount = readU16(dib, 14);
+  const quint32 compression = readU32(dib, 16);
+  quint32 colours = readU32(dib, 32);
+  if (colours == 0 && bitCount <= 8) colours = 1u << bitCount;
+  if (colours > 256) return {};
+  qint64 offset = 14 + qint64(headerSize) + qint64(colours) * 4;
+  if (headerSize == 40 && (compression == 3 || compression == 6))
+    offset += compression == 3 ? 12 : 16;
+  QByteArray file;
+  file.reserve(dib.size() + 14);
+  file.append("BM", 2);
+  char field[4];
+  qToLittleEndian<quint32>(quint32(dib.size() + 14), field);
+  file.append(field, 4);
+  file.append(4, '\0');
+  qToLittleEndian<quint32>(quint32(offset), field);
+  file.append(field, 4);
+  file.append(dib.data(), dib.size());
+  return readImage(file, "BMP", budget);
+}
+
+// Walks the metafile's records to the first one that carries a bitmap.
+QImage imageFromMetafile(QByteArrayView wmf, qint64& budget) {
+  qsizetype at = 0;
+  if (wmf.size() >= 22 && readU32(wmf, 0) == 0x9AC6CDD7u) at = 22;  // placeable header
+  if (wmf.size() < at + 18) return {};
+  const qsizetype headerWords = readU16(wmf, at + 2);
+  at += headerWords * 2;
+  while (at + 6 <= wmf.size()) {
+    const qint64 recordBytes = qint64(readU32(wmf, at)) * 2;
+    const quint16 function = readU16(wmf, at + 4);
+    if (recordBytes < 6 || recordBytes > wmf.size() - at) return {};
+    qsizetype dibAt = 0;
+    switch (function) {
+      case 0x0F43:  // STRETCHDIB
+        dibAt = 6 + 22;
+        break;
+      case 0x0B41:  // DIBSTRETCHBLT
+        dibAt = 6 + 20;
+        break;
+      case 0x0940:  // DIBBITBLT
+        dibAt = 6 + 16;
+        break;
+      case 0x0000:  // end of file
+        return {};
+      default:
+        break;
+    }
+    if (dibAt != 0 && recordBytes > dibAt) {
+      QImage image = imageFromDib(wmf.sliced(at + dibAt, recordBytes - dibAt), budget);
+      if (!image.isNull()) return image;
+    }
+    at += recordBytes;
+  }
+  return {};
+}
+}  // namespace
+
+void RtfPicture::appendHex(QByteArrayView text) {
+  for (char c : text) {
+    const int h = hexValue(c);
+    if (h < 0) continue;
+    if (pendingNibble < 0) {
+      pendingNibble = h;
+      continue;
+    }
+    if (data.size() >= kMaxBytes) {
+      truncated = true;
+      return;
+    }
+    data.append(char(pendingNibble * 16 + h));
+    pendingNibble = -1;
+  }
+}
+
+void RtfPicture::appendBinary(QByteArrayView bytes) {
+  const qsizetype room = kMaxBytes - data.size();
+  if (bytes.size() > room) truncated = true;
+  data.append(bytes.first(std::min(room, bytes.size())));
+}
+
+QImage DecodeRtfPicture(const RtfPicture& picture, qint64& pixelBudget) {
+  if (picture.truncated || picture.data.isEmpty()) return {};
+  const QByteArray& bytes = picture.data;
+  if (bytes.startsWith("\x89PNG\r\n\x1a\n")) return readImage(bytes, "PNG", pixelBudget);
+  if (bytes.startsWith("\xFF\xD8\xFF")) return readImage(bytes, "JPEG", pixelBudget);
+  switch (picture.format) {
+    case RtfPicture::Format::WindowsMetafile:
+      return imageFromMetafile(bytes, pixelBudget);
+    case RtfPicture::Format::Bitmap:
+      return imageFromDib(bytes, pixelBudget);
+    default:
+      return {};
+  }
+}
+
+QSizeF RtfPictureDisplaySize(const RtfPicture& picture, const QImage& image) {
+  constexpr double kTwipsPerPixel = 15.0;
+  double width = image.width();
+  double height = image.height();
+  if (picture.goalWidth > 0 && picture.goalHeight > 0) {
+    width = picture.goalWidth / kTwipsPerPixel;
+    height = picture.goalHeight / kTwipsPerPixel;
+  } else if (picture.format == RtfPicture::Format::WindowsMetafile && picture.width > 0 &&
+             picture.height > 0) {
+    // Metafile extents are in hundredths of a millimetre.
+    width = picture.width * 96.0 / 2540.0;
+    height = picture.height * 96.0 / 2540.0;
+  }
+  const int scaleX = picture.scaleX > 0 ? std::min(picture.scaleX, 1000) : 100;
+  const int scaleY = picture.scaleY > 0 ? std::min(picture.scaleY, 1000) : 100;
+  width = std::clamp(width * scaleX / 100.0, 1.0, double(RtfPicture::kMaxSide));
+  height = std::clamp(height * scaleY / 100.0, 1.0, double(RtfPicture::kMaxSide));
+  return {width, height};
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSizeF>
+
+// A \pict group as read: its data and the size words that say how large to show it.
+struct RtfPicture {
+  enum class Format { Unknown, Png, Jpeg, WindowsMetafile, EnhancedMetafile, Bitmap };
+  Format format = Format::Unknown;
+  int width = 0;  // \picw, \pich: pixels for bitmaps, hundredths of a millimetre for metafiles
+  int height = 0;
+  int goalWidth = 0;  // \picwgoal, \pichgoal: twips
+  int goalHeight = 0;
+  int scaleX = 100;  // \picscalex, \picscaley: per cent
+  int scaleY = 100;
+  QByteArray data;
+  int pendingNibble = -1;  // the first hex digit of a byte split across text runs
+  bool truncated = false;  // more data than we keep
+
+  static constexpr qsizetype kMaxBytes = 32 * 1024 * 1024;
+  static constexpr int kMaxSide = 8192;
+  static constexpr qint64 kMaxPixels = 24 * 1024 * 1024;  // one picture
+  static constexpr qint64 kMaxDocumentPixels = 64 * 1024 * 1024;
+
+  void appendHex(QByteArrayView text);
+  void appendBinary(QByteArrayView bytes);
+};
+
+// The picture as an image: PNG and JPEG (by name or by their leading bytes) and the bitmap inside
+// a Windows metafile, which is how WordPad stores pasted pictures. A null image for anything else
+// or anything beyond the size caps. `pixelBudget` is what the document may still spend on
+// pixels; a decoded picture takes its share from it, so many small files that each unpack to a
+// large image cannot add up to gigabytes.
+QImage DecodeRtfPicture(const RtfPicture& picture, qint64& pixelBudget);
+
+// The size to show the picture at, in pixels of a 96 dpi screen.
+QSizeF RtfPictureDisplaySize(const RtfPicture& picture, const QImage& image);

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QStringView>
+
+#include "monitor/core/GridLayout.h"
+
+// The colour names of the window framework: the sixteen standard colours, four extra ones, the
+// system colours (0xFF0000nn, nn the system colour index) and clNone / clDefault.
+
+// The name when the table has one, otherwise the number in decimal.
+QString ColorToText(TColor color);
+// A name (case ignored), else a whole number as TextToInteger reads it (so -1 for any other text).
+TColor TextToColor(QStringView text);
+
+// The colour to paint with. System colours take the classic Windows defaults, so the wall display
+// looks the same on every desktop. clNone, clDefault and numbers that are no colour give an
+// invalid QColor: the caller keeps its own colour.
+QColor TColorToQColor(TColor color);

@@ -1,0 +1,18 @@
+#include "platform/ui/KorvelApplication.h"
+
+#include "platform/ui/Artwork.h"
+#include "platform/ui/ErrorReport.h"
+
+KorvelApplication::KorvelApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  setWindowIcon(ProgramIcon());
+  // The program lives in the tray with all its windows hidden: closing the monitor or an error
+  // box while the main window is hidden must not end it. The main window ends the program
+  // itself when it closes.
+  setQuitOnLastWindowClosed(false);
+}
+
+QString KorvelApplication::Title() { return QStringLiteral("Korvel\u00AE TV"); }
+
+bool KorvelApplication::notify(QObject* receiver, QEvent* event) {
+  return DeliverReportingErrors([&] { return QApplication::notify(receiver, event); });
+}

@@ -1,0 +1,228 @@
+#include "shell/THoofdscherm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include "feed/FeedReader.h"
+#include "monitor/TTVMonitor.h"
+#include "platform/ProgramFolder.h"
+#include "platform/ui/Artwork.h"
+#include "shell/TSettingsStorage.h"
+
+THoofdscherm* Hoofdscherm = nullptr;
+
+namespace {
+constexpr int kClientWidth = 570;
+constexpr int kClientHeight = 374;
+constexpr int kPictureWidth = 264;
+}  // namespace
+
+THoofdscherm::THoofdscherm(QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("Hoofdscherm"));
+  setWindowIcon(ProgramIcon());
+  QFont font(QStringLiteral("Arial"));
+  font.setPixelSize(11);
+  setFont(font);
+
+  RzPageControl1 = new QWidget(this);
+  RzPageControl1->setObjectName(QStringLiteral("RzPageControl1"));
+  setCentralWidget(RzPageControl1);
+  auto* layout = new QVBoxLayout(RzPageControl1);
+  layout->setContentsMargins(0, 0, 0, 0);
+  TabSheet1 = new QWidget(RzPageControl1);
+  TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+  TabSheet1->setWindowTitle(QStringLiteral("Instellingen"));
+  TabSheet1->setAutoFillBackground(true);
+  QPalette white = TabSheet1->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  TabSheet1->setPalette(white);
+  layout->addWidget(TabSheet1);
+
+  CreateSettingsControls(TabSheet1);
+
+  SpeedButton4 = new QPushButton(QStringLiteral("UPDATE CONTROLE"), TabSheet1);
+  SpeedButton4->setObjectName(QStringLiteral("SpeedButton4"));
+  SpeedButton4->setGeometry(16, 248, 209, 33);
+  connect(SpeedButton4, &QPushButton::clicked, this, &THoofdscherm::SpeedButton4Click);
+
+  Image2 = new QLabel(TabSheet1);
+  Image2->setObjectName(QStringLiteral("Image2"));
+  Image2->setScaledContents(true);  // stretched, proportions not kept
+  Image2->setPixmap(DecorativePicture(QSize(kPictureWidth, kClientHeight)));
+  Image2->setGeometry(kClientWidth - kPictureWidth, 0, kPictureWidth, kClientHeight);
+  Image2->lower();  // the controls' right ends reach over the picture's edge
+
+  CreateMenus();
+  CreateTrayIcon();
+
+  Starter.setInterval(1000);
+  connect(&Starter, &QTimer::timeout, this, &THoofdscherm::StarterTimer);
+
+  setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+
+  // The settings file is read once the window is built, before its creation handler.
+  CreateStorage();
+  FormCreate();
+}
+
+THoofdscherm::~THoofdscherm() {
+  if (JvFormStorage1) JvFormStorage1->WindowDestroyed();
+  JvFormStorage1.reset();  // writes the settings file
+  if (Hoofdscherm == this) Hoofdscherm = nullptr;
+}
+
+void THoofdscherm::CreateStorage() {
+  JvFormStorage1 = std::make_unique<TSettingsStorage>(
+      QStringLiteral("KorvelTV.xml"), objectName(),
+      QStringList{QStringLiteral("AutoBrello.Checked"), QStringLiteral("EnkelReklame.Checked"),
+                  QStringLiteral("NooitReklame.Checked"), QStringLiteral("Internationaal.Checked"),
+                  QStringLiteral("BrelloUpdate.Position"),
+                  QStringLiteral("BrelloPubUpdate.Position")});
+  FormStorage& form = JvFormStorage1->Form();
+  for (QCheckBox* box : {AutoBrello, EnkelReklame, NooitReklame, Internationaal}) {
+    form.AddProperty(box->objectName(), QStringLiteral("Checked"),
+                     std::make_unique<BooleanProperty>([box] { return box->isChecked(); },
+                                                       [box](bool on) { box->setChecked(on); }));
+  }
+  for (QSlider* bar : {BrelloUpdate, BrelloPubUpdate}) {
+    form.AddProperty(bar->objectName(), QStringLiteral("Position"),
+                     std::make_unique<TrackBarPositionProperty>(
+                         [bar] { return bar->value(); }, [bar](int value) { bar->setValue(value); },
+                         bar->minimum(), bar->maximum()));
+  }
+  JvFormStorage1->Loaded();
+}
+
+void THoofdscherm::CreateMenus() {
+  Bestand1 = menuBar()->addMenu(QStringLiteral("Bestand"));
+  Sluiten1 = Bestand1->addAction(QIcon(StopPicture()), QStringLiteral("Toepassing verbergen"));
+  connect(Sluiten1, &QAction::triggered, this, &THoofdscherm::Sluiten1Click);
+  VMonitor1 = menuBar()->addAction(QIcon(ScreenPicture()), QStringLiteral("TV Monitor"));
+  connect(VMonitor1, &QAction::triggered, this, &THoofdscherm::VMonitor1Click);
+
+  PopupMenu1 = new QMenu(this);
+  VMonitor2 = PopupMenu1->addAction(QIcon(ScreenPicture()), QStringLiteral("TV Monitor"));
+  connect(VMonitor2, &QAction::triggered, this, &THoofdscherm::VMonitor2Click);
+  PopupMenu1->addSeparator();
+  Details1 = PopupMenu1->addAction(QIcon(InfoScreenPicture()), QStringLiteral("Details"));
+  connect(Details1, &QAction::triggered, this, &THoofdscherm::Details1Click);
+  PopupMenu1->addSeparator();
+  Afsluiten1 = PopupMenu1->addAction(QIcon(StopPicture()), QStringLiteral("Afsluiten"));
+  connect(Afsluiten1, &QAction::triggered, this, &THoofdscherm::Afsluiten1Click);
+}
+
+void THoofdscherm::CreateTrayIcon() {
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+  TrayIcon1 = new QSystemTrayIcon(ProgramIcon(), this);
+  TrayIcon1->setToolTip(QStringLiteral("Korvel®  TV"));
+  TrayIcon1->setContextMenu(PopupMenu1);
+  connect(TrayIcon1, &QSystemTrayIcon::activated, this,
+          [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::DoubleClick) TrayIcon1DblClick();
+          });
+  TrayIcon1->show();
+}
+
+void THoofdscherm::CreateFolders() {
+  const QString folder = ProgramFolder();
+  for (const char* name : {"KorvelTV", "KorvelTV/LOGS", "KorvelTV/XML"}) {
+    const QString path = folder + QLatin1String(name);
+    // One level at a time, failures passed over: a file named KorvelTV makes all three fail.
+    if (!QFileInfo(path).isDir()) QDir().mkdir(path);
+  }
+}
+
+void THoofdscherm::FormCreate() {
+  FirstStart = true;
+  CreateFolders();
+  emiVerInfo1.FileName = QCoreApplication::applicationFilePath();
+  emiVerInfo1.ReadVersionInfo();
+  programVersion_ = emiVerInfo1.Value(QStringLiteral("InternalFileVersion"));
+  setWindowTitle(QStringLiteral("Korvel® Brello - v") + programVersion_);
+  JvFormStorage1->RestoreSettings();
+}
+
+QString THoofdscherm::ReadXMLTag(const QStringList& lines, const QString& tag) const {
+  QString text;
+  for (const QString& line : lines) text += line + QStringLiteral("\r\n");
+  return ::ReadXMLTag(text, tag).toString();
+}
+
+void THoofdscherm::showEvent(QShowEvent* event) {
+  JvFormStorage1->WindowShown();
+  QMainWindow::showEvent(event);
+  FormShow();
+}
+
+void THoofdscherm::FormShow() { Starter.start(); }
+
+void THoofdscherm::StarterTimer() {
+  if (FirstStart) {
+    Starter.stop();
+    if (AutoBrello->isChecked()) {
+      hide();
+      TVMonitor->show();
+    }
+  }
+  FirstStart = false;
+}
+
+void THoofdscherm::closeEvent(QCloseEvent* event) {
+  event->accept();
+  JvFormStorage1->CloseGranted();
+  // The main window is the application: closing it ends the program, whatever else is shown.
+  QCoreApplication::quit();
+}
+
+void THoofdscherm::Sluiten1Click() {
+  // Without a notification area a hidden window could not be reached again.
+  if (HasNotificationArea())
+    hide();
+  else
+    showMinimized();
+}
+
+void THoofdscherm::VMonitor1Click() {
+  Sluiten1Click();
+  if (TVMonitor->isVisible()) {
+    // Already shown from the tray: it cannot become modal, so bring it to the front.
+    TVMonitor->raise();
+    TVMonitor->activateWindow();
+    return;
+  }
+  TVMonitor->exec();
+}
+
+void THoofdscherm::VMonitor2Click() {
+  TVMonitor->show();
+  TVMonitor->raise();
+  TVMonitor->activateWindow();
+}
+
+void THoofdscherm::Details1Click() {
+  if (isMinimized())
+    showNormal();
+  else
+    show();
+  raise();
+  activateWindow();
+}
+
+void THoofdscherm::Afsluiten1Click() { close(); }
+
+void THoofdscherm::TrayIcon1DblClick() { Details1Click(); }
+
+void THoofdscherm::SpeedButton4Click() {
+  // The update check comes with the update component; the button is in place for it.
+}

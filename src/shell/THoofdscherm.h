@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <memory>
+
+#include "platform/VersionInfo.h"
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSlider;
+class QWidget;
+class TSettingsStorage;
+
+// The main window: a small settings window that lives in the notification area. It is the
+// application's main window: closing it ends the program, hiding it does not.
+class THoofdscherm : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit THoofdscherm(QWidget* parent = nullptr);
+  ~THoofdscherm() override;
+
+  // The tag reader the feed reading uses: the text between the first <tag> and </tag> of the
+  // lines' text.
+  QString ReadXMLTag(const QStringList& lines, const QString& tag) const;
+
+  QString ProgramVersion() const { return programVersion_; }
+  bool HasNotificationArea() const { return TrayIcon1 != nullptr; }
+
+  // Handlers.
+  void FormCreate();
+  void FormShow();
+  void StarterTimer();
+  void Sluiten1Click();
+  void VMonitor1Click();
+  void VMonitor2Click();
+  void Details1Click();
+  void Afsluiten1Click();
+  void TrayIcon1DblClick();
+  void SpeedButton4Click();
+
+  // Members, in the order the window declares them.
+  QWidget* RzPageControl1 = nullptr;
+  QWidget* TabSheet1 = nullptr;
+  std::unique_ptr<TSettingsStorage> JvFormStorage1;
+  QMenu* Bestand1 = nullptr;
+  QAction* Sluiten1 = nullptr;
+  TVersionInfo emiVerInfo1;
+  QLabel* Image2 = nullptr;
+  QSystemTrayIcon* TrayIcon1 = nullptr;
+  QPushButton* SpeedButton4 = nullptr;
+  QMenu* PopupMenu1 = nullptr;
+  QAction* Details1 = nullptr;
+  QAction* Afsluiten1 = nullptr;
+  QAction* VMonitor1 = nullptr;
+  QAction* VMonitor2 = nullptr;
+  QCheckBox* AutoBrello = nullptr;
+  QTimer Starter;
+  QCheckBox* EnkelReklame = nullptr;
+  QCheckBox* NooitReklame = nullptr;
+  QCheckBox* Internationaal = nullptr;
+  QSlider* BrelloUpdate = nullptr;
+  QLabel* Label1 = nullptr;
+  QSlider* BrelloPubUpdate = nullptr;
+  QLabel* Label2 = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateSettingsControls(QWidget* page);
+  void CreateStorage();
+  void CreateMenus();
+  void CreateTrayIcon();
+  void CreateFolders();
+
+  bool FirstStart = true;
+  QString programVersion_;
+};
+
+extern THoofdscherm* Hoofdscherm;

@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "platform/ui/Artwork.h"
+
+namespace {
+
+// Share of pixels that are not fully transparent.
+double Coverage(const QImage& image) {
+  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+  int opaque = 0;
+  for (int y = 0; y < argb.height(); ++y) {
+    for (int x = 0; x < argb.width(); ++x) opaque += qAlpha(argb.pixel(x, y)) > 0 ? 1 : 0;
+  }
+  return static_cast<double>(opaque) / (argb.width() * argb.height());
+}
+
+TEST(Artwork, ProgramIconHasEveryDesktopSize) {
+  const QIcon icon = ProgramIcon();
+  const QList<QSize> sizes = icon.availableSizes();
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
+    const QImage image = icon.pixmap(QSize(size, size)).toImage();
+    EXPECT_EQ(image.size(), QSize(size, size));
+    EXPECT_GT(Coverage(image), 0.5) << size;
+  }
+}
+
+TEST(Artwork, MenuPicturesAreSixteenPixelsAndDistinct) {
+  const QImage screen = ScreenPicture().toImage();
+  const QImage info = InfoScreenPicture().toImage();
+  const QImage stop = StopPicture().toImage();
+  for (const QImage& image : {screen, info, stop}) {
+    EXPECT_EQ(image.size(), QSize(16, 16));
+    EXPECT_GT(Coverage(image), 0.5);
+  }
+  EXPECT_NE(screen, info);
+  EXPECT_NE(screen, stop);
+  EXPECT_NE(info, stop);
+}
+
+TEST(Artwork, PicturesAreTheSameEveryTime) {
+  EXPECT_EQ(StopPicture(48).toImage(), StopPicture(48).toImage());
+  EXPECT_EQ(DecorativePicture(QSize(264, 374)).toImage(),
+            DecorativePicture(QSize(264, 374)).toImage());
+}
+
+TEST(Artwork, DecorativePictureFillsWhateverSizeItIsGiven) {
+  for (const QSize size : {QSize(264, 374), QSize(264, 600), QSize(40, 30), QSize(1, 1)}) {
+    const QPixmap picture = DecorativePicture(size);
+    EXPECT_EQ(picture.size(), size);
+    EXPECT_EQ(Coverage(picture.toImage()), 1.0);
+  }
+  EXPECT_TRUE(DecorativePicture(QSize(0, 374)).isNull());
+}
+
+}  // namespace

@@ -1,0 +1,440 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextImageFormat>
+#include <QTextTable>
+
+#include "platform/KorvelError.h"
+#include "platform/rtf/RtfReader.h"
+
+namespace {
+const QString kData = QStringLiteral(KORVEL_TEST_DATA "/rtf/");
+
+QByteArray readData(const QString& name) {
+  QFile file(kData + name);
+  if (!file.open(QIODevice::ReadOnly)) ADD_FAILURE() << "missing fixture " << name.toStdString();
+  return file.readAll();
+}
+
+// The reference texts are what a word processor's own text export gives. They agree with the
+// document's text line for line once the layout-only differences are set aside: list markers are
+// followed by a tab here and indented with blanks there, pictures are an object character here and
+// nothing there, and empty paragraphs (around tables and pictures) are counted differently. So each
+// line is compared with tabs as blanks, without the object character, trimmed, and empty lines are
+// left out.
+QStringList comparableLines(QString text) {
+  text.remove(QChar(0xFEFF));
+  text.remove(QChar::ObjectReplacementCharacter);
+  text.replace(QChar::Nbsp, u' ');
+  text.replace(u'\t', u' ');
+  QStringList lines;
+  for (const QString& line : text.split(u'\n')) {
+    const QString trimmed = line.trimmed();
+    if (!trimmed.isEmpty()) lines.append(trimmed);
+  }
+  return lines;
+}
+
+QTextDocument* read(QByteArrayView rtf) {
+  static QTextDocument* document = nullptr;
+  delete document;
+  document = new QTextDocument;
+  ReadRtf(rtf, *document);
+  return document;
+}
+
+// Writes the document as the monitor shows it (black, text in white) when a folder is named, so a
+// person can look at it next to the word processor's picture.
+void renderIfAsked(QTextDocument& document, const QString& name) {
+  const QString folder = qEnvironmentVariable("KORVEL_RTF_RENDER_DIR");
+  if (folder.isEmpty()) return;
+  QDir().mkpath(folder);
+  QFont font(QStringLiteral("Tahoma"));
+  font.setPixelSize(11);
+  document.setDefaultFont(font);
+  document.setTextWidth(1920);
+  const QSizeF size = document.size();
+  QImage image(1920, std::max(200, int(size.height()) + 20), QImage::Format_RGB32);
+  image.fill(Qt::black);
+  QPainter painter(&image);
+  QAbstractTextDocumentLayout::PaintContext context;
+  context.palette.setColor(QPalette::Text, Qt::white);
+  document.documentLayout()->draw(&painter, context);
+  painter.end();
+  image.save(folder + u'/' + name + QStringLiteral(".png"));
+}
+
+struct ImageInfo {
+  QString name;
+  QSizeF size;
+};
+
+std::vector<ImageInfo> imagesOf(const QTextDocument& document) {
+  std::vector<ImageInfo> images;
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextCharFormat format = it.fragment().charFormat();
+      if (!format.isImageFormat()) continue;
+      const QTextImageFormat image = format.toImageFormat();
+      images.push_back({image.name(), QSizeF(image.width(), image.height())});
+    }
+  }
+  return images;
+}
+
+// The format of the first character of `text` in the document.
+QTextCharFormat formatOf(const QTextDocument& document, const QString& text) {
+  const QTextCursor found = document.find(text);
+  EXPECT_FALSE(found.isNull()) << text.toStdString();
+  QTextCursor at(found);
+  at.setPosition(found.selectionStart() + 1);
+  return at.charFormat();
+}
+}  // namespace
+
+class RtfSampleTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RtfSampleTest, TextMatchesTheWordProcessorsExport) {
+  const QString name = QString::fromLatin1(GetParam());
+  QTextDocument document;
+  ReadRtf(readData(name + QStringLiteral(".rtf")), document);
+  renderIfAsked(document, name);
+  const QString reference =
+      QString::fromUtf8(readData(QStringLiteral("reference/") + name + QStringLiteral(".txt")));
+  EXPECT_EQ(comparableLines(document.toPlainText()).join(u'\n').toStdString(),
+            comparableLines(reference).join(u'\n').toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Producers, RtfSampleTest,
+                         ::testing::Values("abiword-ad_basic", "libreoffice-ad_basic",
+                                           "handmade-wordpad_style", "handmade-codepages",
+                                           "handmade-unicode_skips"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name;
+                         });
+
+TEST(RtfReader, LooksLikeRtfOnlyForAnRtfGroupAtTheStart) {
+  struct Case {
+    const char* bytes;
+    bool rtf;
+  };
+  const Case cases[] = {
+      {"{\\rtf1\\ansi x}", true},
+      {"  \r\n\t{\\rtf1 x}", true},
+      {"\xEF\xBB\xBF{\\rtf1 x}", true},
+      {"{\\rtf", true},
+      {"", false},
+      {"{\\rtx1 x}", false},
+      {"Gewone tekst {\\rtf1}", false},
+      {"\\rtf1 x", false},
+      {"{ \\rtf1 x}", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LooksLikeRtf(c.bytes), c.rtf) << c.bytes;
+}
+
+TEST(RtfReader, CharacterFormatsReachTheDocument) {
+  QTextDocument& doc = *read(
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset0 Courier New;}}"
+      "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+      "{\\b vet}{\\i schuin}{\\ul onder}{\\uldb dubbel}{\\ulwave golf}{\\strike door}"
+      "{\\super hoog}{\\sub laag}{\\up6 op}{\\caps kap}{\\scaps klein}{\\fs40 groot}"
+      "{\\cf1 rood}{\\cf0 auto}{\\cb2 achter}{\\highlight2 mark}{\\chcbpat1 pat}{\\f1 mono}"
+      "{\\b\\b0 uit}{\\ul\\ulnone geen}{\\b\\plain gewoon}\\par}");
+  EXPECT_EQ(formatOf(doc, "vet").fontWeight(), QFont::Bold);
+  EXPECT_TRUE(formatOf(doc, "schuin").fontItalic());
+  EXPECT_EQ(formatOf(doc, "onder").underlineStyle(), QTextCharFormat::SingleUnderline);
+  EXPECT_NE(formatOf(doc, "dubbel").underlineStyle(), QTextCharFormat::NoUnderline);
+  EXPECT_EQ(formatOf(doc, "golf").underlineStyle(), QTextCharFormat::WaveUnderline);
+  EXPECT_TRUE(formatOf(doc, "door").fontStrikeOut());
+  EXPECT_EQ(formatOf(doc, "hoog").verticalAlignment(), QTextCharFormat::AlignSuperScript);
+  EXPECT_EQ(formatOf(doc, "laag").verticalAlignment(), QTextCharFormat::AlignSubScript);
+  EXPECT_EQ(formatOf(doc, "op").verticalAlignment(), QTextCharFormat::AlignSuperScript);
+  EXPECT_EQ(formatOf(doc, "kap").fontCapitalization(), QFont::AllUppercase);
+  EXPECT_EQ(formatOf(doc, "klein").fontCapitalization(), QFont::SmallCaps);
+  EXPECT_DOUBLE_EQ(formatOf(doc, "groot").fontPointSize(), 20.0);
+  EXPECT_EQ(formatOf(doc, "rood").foreground().color(), QColor(255, 0, 0));
+  // The automatic colour leaves the text to the view's own colour.
+  EXPECT_FALSE(formatOf(doc, "auto").hasProperty(QTextFormat::ForegroundBrush));
+  EXPECT_FALSE(formatOf(doc, "vet").hasProperty(QTextFormat::ForegroundBrush));
+  EXPECT_EQ(formatOf(doc, "achter").background().color(), QColor(0, 0, 255));
+  EXPECT_EQ(formatOf(doc, "mark").background().color(), QColor(0, 0, 255));
+  EXPECT_EQ(formatOf(doc, "pat").background().color(), QColor(255, 0, 0));
+  EXPECT_EQ(formatOf(doc, "mono").fontFamilies().toStringList(), QStringList{"Courier New"});
+  EXPECT_EQ(formatOf(doc, "vet").fontFamilies().toStringList(), QStringList{"Arial"});
+  EXPECT_NE(formatOf(doc, "uit").fontWeight(), QFont::Bold);
+  EXPECT_EQ(formatOf(doc, "geen").underlineStyle(), QTextCharFormat::NoUnderline);
+  EXPECT_NE(formatOf(doc, "gewoon").fontWeight(), QFont::Bold);
+  // Text without a size of its own keeps the view's.
+  EXPECT_FALSE(formatOf(doc, "vet").hasProperty(QTextFormat::FontPointSize));
+}
+
+TEST(RtfReader, ParagraphFormatsReachTheDocument) {
+  QTextDocument& doc = *read(
+      "{\\rtf1\\ansi\\pard\\qc midden\\par\\pard\\qr rechts\\par\\pard\\qj uitgevuld\\par"
+      "\\pard\\li1500\\ri300\\fi-300\\sb150\\sa450 inspring\\par"
+      "\\pard\\sl360\\slmult1 anderhalf\\par\\pard\\sl-300\\slmult0 precies\\par"
+      "\\pard links\\par}");
+  auto block = [&](const char* text) { return doc.find(text).block().blockFormat(); };
+  EXPECT_EQ(block("midden").alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+  EXPECT_EQ(block("rechts").alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+  EXPECT_EQ(block("uitgevuld").alignment() & Qt::AlignHorizontal_Mask, Qt::AlignJustify);
+  EXPECT_EQ(block("links").alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+  const QTextBlockFormat indented = block("inspring");
+  EXPECT_DOUBLE_EQ(indented.leftMargin(), 100);
+  EXPECT_DOUBLE_EQ(indented.rightMargin(), 20);
+  EXPECT_DOUBLE_EQ(indented.textIndent(), -20);
+  EXPECT_DOUBLE_EQ(indented.topMargin(), 10);
+  EXPECT_DOUBLE_EQ(indented.bottomMargin(), 30);
+  EXPECT_EQ(block("anderhalf").lineHeightType(), QTextBlockFormat::ProportionalHeight);
+  EXPECT_DOUBLE_EQ(block("anderhalf").lineHeight(), 150);
+  EXPECT_EQ(block("precies").lineHeightType(), QTextBlockFormat::FixedHeight);
+  EXPECT_DOUBLE_EQ(block("precies").lineHeight(), 20);
+  EXPECT_EQ(doc.blockCount(), 8);
+}
+
+TEST(RtfReader, TextControlsSymbolsAndHiddenText) {
+  QTextDocument& doc = *read(
+      "{\\rtf1\\ansi a\\tab b\\line c\\page d\\~e\\_f\\{\\}\\\\ \\bullet\\endash\\emdash"
+      "\\lquote\\rquote\\ldblquote\\rdblquote{\\v verborgen} zichtbaar\\\ng}");
+  EXPECT_EQ(doc.toPlainText(),
+            QString::fromUtf8("a\tb\nc\nd e\u2011f{}\\ \u2022\u2013\u2014\u2018\u2019\u201C\u201D"
+                              " zichtbaar\ng"));
+}
+
+TEST(RtfReader, SkipsDestinationsButKeepsTheTextAroundThem) {
+  QTextDocument& doc = *read(
+      "{\\rtf1\\ansi voor {\\*\\onbekend geheim {\\genest ook}} midden "
+      "{\\info{\\title titel}}{\\stylesheet{\\s0 Normal;}}{\\header kop}{\\footnote voet}"
+      "{\\field{\\*\\fldinst{HYPERLINK \"https://example.org/\"}}{\\fldrslt{\\ul link}}} na"
+      "{\\*\\shppict{\\pict\\pngblip 00}}{\\nonshppict{\\pict\\wmetafile8 00}} eind}");
+  EXPECT_EQ(doc.toPlainText(), QStringLiteral("voor  midden link na eind"));
+}
+
+TEST(RtfReader, UnicodeFallbackIsSkippedByCountUpToTheGroupEnd) {
+  QTextDocument& doc = *read(
+      "{\\rtf1\\ansi\\uc1 a\\u8364?b{\\uc3\\u8364 xyzc}d\\u8364\\'80e{\\u8364}f"
+      "\\uc0\\u55357\\u56832 g\\u-4064?h}");
+  EXPECT_EQ(doc.toPlainText(),
+            QString::fromUtf8("a\u20ACb\u20ACcd\u20ACe\u20ACf\U0001F600g\uF020?h"));
+}
+
+TEST(RtfReader, CodePagesFollowTheFontCharsetAndTheDocument) {
+  QTextDocument& doc = *read(
+      "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Doc;}{\\f1\\fcharset238 CE;}"
+      "{\\f2\\fcharset161 Gr;}{\\f3\\fcharset2 Symbol;}{\\f4\\fcharset0 West;}"
+      "{\\f5\\fcharset162 Tr;}{\\f6\\fcharset186 Balt;}}"
+      "\\'cf {\\f1\\'a3\\'9f} {\\f2\\'c1\\'e2} {\\f3\\'b7\\'61} {\\f4\\'80} {\\f5\\'fe} "
+      "{\\f6\\'e8}}");
+  EXPECT_EQ(
+      doc.toPlainText(),
+      QString::fromUtf8("\u041F \u0141\u017A \u0391\u03B2 \u2022\u03B1 \u20AC \u015F \u010D"));
+}
+
+TEST(RtfReader, ListMarkersComeFromTheListTableWhenThereIsOne) {
+  QTextDocument& doc = *read(
+      "{\\rtf1\\ansi{\\*\\listtable{\\list{\\listlevel\\levelnfc4\\levelstartat3"
+      "{\\leveltext\\'02\\'00);}{\\levelnumbers\\'01;}}{\\listlevel\\levelnfc2"
+      "{\\leveltext\\'04\\'00.\\'01.;}}\\listid7}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid7\\ls1}}"
+      "{\\listtext fout\\tab}\\pard\\ls1 een\\par\\pard\\ls1 twee\\par"
+      "\\pard\\ls1\\ilvl1 diep\\par\\pard\\ls1\\ilvl1 dieper\\par\\pard\\ls1 drie\\par"
+      "\\pard gewoon\\par}");
+  EXPECT_EQ(doc.toPlainText(),
+            QStringLiteral("c)\teen\nd)\ttwee\nd.i.\tdiep\nd.ii.\tdieper\ne)\tdrie\ngewoon\n"));
+}
+
+TEST(RtfReader, ListTextIsShownWithoutAListTable) {
+  QTextDocument& doc = *read(
+      "{\\rtf1\\ansi{\\fonttbl{\\f1\\fcharset2 Symbol;}}"
+      "{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\'B7}}\\fi-360\\li720 een\\par"
+      "{\\listtext 2.\\tab}twee\\par}");
+  EXPECT_EQ(doc.toPlainText(), QString::fromUtf8("\u2022\teen\n2.\ttwee\n"));
+}
+
+TEST(RtfReader, SimpleTablesBecomeTextTables) {
+  QTextDocument& doc = *read(
+      "{\\rtf1\\ansi voor\\par\\trowd\\clbrdrt\\brdrs\\cellx1500\\cellx3000"
+      "\\pard\\intbl a1\\cell\\pard\\intbl b1\\cell\\row"
+      "\\trowd\\cellx1500\\cellx3000\\pard\\intbl a2\\cell b2\\cell\\row"
+      "\\pard na\\par}");
+  QTextTable* table = doc.find("a1").currentTable();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->rows(), 2);
+  EXPECT_EQ(table->columns(), 2);
+  auto cellText = [&](int row, int column) {
+    QTextCursor cursor = table->cellAt(row, column).firstCursorPosition();
+    cursor.setPosition(table->cellAt(row, column).lastCursorPosition().position(),
+                       QTextCursor::KeepAnchor);
+    return cursor.selectedText();
+  };
+  EXPECT_EQ(cellText(0, 0), "a1");
+  EXPECT_EQ(cellText(0, 1), "b1");
+  EXPECT_EQ(cellText(1, 0), "a2");
+  EXPECT_EQ(cellText(1, 1), "b2");
+  EXPECT_DOUBLE_EQ(table->format().columnWidthConstraints().value(0).rawValue(), 100);
+  EXPECT_EQ(doc.find("na").currentTable(), nullptr);
+  EXPECT_EQ(doc.find("voor").currentTable(), nullptr);
+}
+
+TEST(RtfReader, PicturesAreShownAtTheirGoalAndScaleSize) {
+  QTextDocument doc;
+  ReadRtf(readData("libreoffice-ad_basic.rtf"), doc);
+  const std::vector<ImageInfo> images = imagesOf(doc);
+  // Two \shppict pictures (PNG, JPEG); their \nonshppict metafile copies are not shown.
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_EQ(images[0].size, QSizeF(240, 120));  // 3600 × 1800 twips at 100 %
+  EXPECT_EQ(images[1].size, QSizeF(120, 60));   // the same at 50 %
+  for (const ImageInfo& image : images) {
+    const QImage data =
+        doc.resource(QTextDocument::ImageResource, QUrl(image.name)).value<QImage>();
+    EXPECT_EQ(data.size(), QSize(240, 120)) << image.name.toStdString();
+  }
+}
+
+TEST(RtfReader, WordPadMetafilePictureShowsItsBitmap) {
+  QTextDocument doc;
+  ReadRtf(readData("handmade-wordpad_style.rtf"), doc);
+  const std::vector<ImageInfo> images = imagesOf(doc);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].size, QSizeF(240, 120));
+  const QImage bitmap =
+      doc.resource(QTextDocument::ImageResource, QUrl(images[0].name)).value<QImage>();
+  ASSERT_EQ(bitmap.size(), QSize(240, 120));
+  // Left half red square, right half white with a blue circle: the rows are not upside down.
+  EXPECT_EQ(QColor(bitmap.pixel(10, 10)).red(), QColor(bitmap.pixel(10, 110)).red());
+  EXPECT_GT(QColor(bitmap.pixel(60, 60)).red(), 200);
+  EXPECT_GT(QColor(bitmap.pixel(180, 60)).blue(), 150);
+}
+
+TEST(RtfReader, PicturesThatCannotBeDecodedLeaveTheTextAlone) {
+  QTextDocument& doc = *read(
+      "{\\rtf1\\ansi a{\\pict\\pngblip 89504e470d0a1a0a0000}b{\\pict\\jpegblip zz}c"
+      "{\\pict\\wmetafile8 0100090000}d{\\pict\\emfblip 0102}e}");
+  EXPECT_EQ(doc.toPlainText(), QStringLiteral("abcde"));
+  EXPECT_TRUE(imagesOf(doc).empty());
+}
+
+TEST(RtfReader, HostileFilesLoadAndShowWhatTheyHold) {
+  struct Case {
+    const char* file;
+    QStringList shown;
+    QStringList notShown;
+  };
+  const Case cases[] = {
+      {"deep_nesting.rtf", {"diep"}, {}},
+      {"bad_tokens.rtf", {"a", "e", "f"}, {"xxxxxxxx"}},
+      {"bin_overrun.rtf", {"voor"}, {}},
+      {"unbalanced_open.rtf", {"vet", "cursief", "nooit gesloten"}, {}},
+      {"unbalanced_close.rtf", {"tekst"}, {"na het einde"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    QTextDocument doc;
+    LoadPageFile(kData + "hostile/" + c.file, doc);
+    const QString text = doc.toPlainText();
+    for (const QString& part : c.shown) EXPECT_TRUE(text.contains(part)) << text.toStdString();
+    for (const QString& part : c.notShown) EXPECT_FALSE(text.contains(part)) << text.toStdString();
+  }
+}
+
+TEST(RtfReader, ControlWordsAndNumbersAreBounded) {
+  QTextDocument& doc = *read(
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red300\\green-4\\blue99999999999;}"
+      "{\\fs-4 a}{\\fs999999999 b}{\\cf1 c}{\\cf-1 d}{\\f99999 e}{\\uc-3\\u70 f}\\li-99999999 "
+      "g\\par"
+      "\\trowd\\cellx-5\\cellx99999999999\\intbl h\\cell\\row}");
+  EXPECT_TRUE(doc.toPlainText().startsWith(QStringLiteral("abcdeFfg\n")))
+      << doc.toPlainText().toStdString();
+  EXPECT_TRUE(doc.toPlainText().contains(u'h'));
+  EXPECT_LE(formatOf(doc, "b").fontPointSize(), 1638.0);
+  EXPECT_EQ(formatOf(doc, "c").foreground().color(), QColor(255, 0, 255));
+}
+
+TEST(RtfReader, ReadingReplacesTheDocumentsContent) {
+  QTextDocument doc;
+  doc.setPlainText("oud");
+  ReadRtf("{\\rtf1 nieuw}", doc);
+  EXPECT_EQ(doc.toPlainText(), QStringLiteral("nieuw"));
+  ReadRtf("", doc);
+  EXPECT_EQ(doc.toPlainText(), QString());
+}
+
+TEST(RtfPageFile, PlainTextFilesAreShownAsText) {
+  QTextDocument doc;
+  LoadPageFile(kData + "hostile/not_rtf.txt", doc);
+  EXPECT_EQ(doc.toPlainText(), QString::fromUtf8(readData("hostile/not_rtf.txt")));
+
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const struct {
+    QByteArray bytes;
+    QString text;
+  } cases[] = {
+      {"caf\xE9 \x80", QString::fromUtf8("café €")},
+      {"\xEF\xBB\xBF"
+       "caf\xC3\xA9",
+       QString::fromUtf8("café")},
+      {QByteArray("\xFF\xFE"
+                  "c\0a\0",
+                  6),
+       QStringLiteral("ca")},
+      {"\xEF\xBB\xBF  {\\rtf1 {\\b rtf}}", QStringLiteral("rtf")},
+  };
+  for (const auto& c : cases) {
+    QFile file(dir.filePath("page.RTF"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(c.bytes);
+    file.close();
+    LoadPageFile(file.fileName(), doc);
+    EXPECT_EQ(doc.toPlainText(), c.text);
+  }
+}
+
+TEST(RtfPageFile, AMissingOrUnreadableFileRaisesAnError) {
+  QTextDocument doc;
+  QTemporaryDir dir;
+  EXPECT_THROW(LoadPageFile(dir.filePath("TV_KORVEL_PUB_1.RTF"), doc), KorvelError);
+  EXPECT_THROW(LoadPageFile(dir.path(), doc), KorvelError);
+}
+
+TEST(RtfReader, PicturesBeyondTheSizeCapAreLeftOut) {
+  auto pictureOf = [](int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QByteArray("{\\pict\\pngblip ") + png.toHex() + '}';
+  };
+  QTextDocument doc;
+  ReadRtf(QByteArray("{\\rtf1 a") + pictureOf(9000, 1) + "b" + pictureOf(100, 2) + "c}", doc);
+  const std::vector<ImageInfo> images = imagesOf(doc);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].size, QSizeF(100, 2));
+}
+
+TEST(RtfPageFile, TheViewsDefaultFontStaysForTextWithoutFormat) {
+  QTextDocument doc;
+  QFont tahoma(QStringLiteral("Tahoma"));
+  tahoma.setPixelSize(11);
+  doc.setDefaultFont(tahoma);
+  LoadPageFile(kData + "handmade-codepages.rtf", doc);
+  EXPECT_EQ(doc.defaultFont(), tahoma);
+  LoadPageFile(kData + "hostile/not_rtf.txt", doc);
+  EXPECT_EQ(doc.defaultFont(), tahoma);
+  EXPECT_FALSE(doc.begin().charFormat().hasProperty(QTextFormat::FontPointSize));
+}

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "platform/storage/XmlFileStorage.h"
+#include "support/TempProgramFolder.h"
+
+// File bytes print as text, so a difference in a golden comparison reads at a glance.
+void PrintTo(const QByteArray& bytes, std::ostream* os) { *os << bytes.toStdString(); }
+
+namespace {
+QByteArray crlf(QByteArray text) { return text.replace("\n", "\r\n"); }
+
+QByteArray readAll(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
+  return file.readAll();
+}
+
+const QByteArray kDeclaration = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n";
+}  // namespace
+
+TEST(StorageFile, FileLiesInTheProgramFolderWhateverFolderItsNameHolds) {
+  TempProgramFolder folder;
+  XmlFileStorage storage;
+  for (const char* name : {"KorvelTV.xml", "sub/KorvelTV.xml", "C:\\Programma\\KorvelTV.xml"}) {
+    storage.SetFileName(QString::fromLatin1(name));
+    EXPECT_EQ(storage.FullFileName(), folder.path(QStringLiteral("KorvelTV.xml"))) << name;
+  }
+  storage.SetFileName(QString());
+  EXPECT_TRUE(storage.FullFileName().isEmpty());
+}
+
+TEST(StorageFile, MissingFileGivesAnEmptyConfiguration) {
+  TempProgramFolder folder;
+  XmlFileStorage storage;
+  storage.SetFileName(QStringLiteral("KorvelTV.xml"));
+  storage.LoadFile();
+  EXPECT_EQ(storage.Document().Root().Name(), QStringLiteral("Configuration"));
+  EXPECT_EQ(storage.Document().Root().ChildCount(), 0);
+  EXPECT_TRUE(storage.Document().Prolog().empty());
+  EXPECT_FALSE(storage.ReadOnly());
+  EXPECT_FALSE(storage.LoadFailed());
+  storage.WriteFile();
+  EXPECT_EQ(readAll(storage.FullFileName()), kDeclaration + "<Configuration/>\r\n");
+}
+
+TEST(StorageFile, PathsCreateMissingElementsAsLastChildAndCountRunsOfSeparatorsAsOne) {
+  XmlFileStorage storage;
+  storage.WriteInteger(u"Hoofdscherm\\FormVersion", 0);
+  storage.WriteBoolean(u"Hoofdscherm\\\\AutoBrello_Checked", true);
+  storage.WriteString(u"\\Hoofdscherm\\Naam", QStringLiteral("Arial"));
+  storage.WriteString(u"Hoofdscherm\\Naam\\", QStringLiteral("Tahoma"));  // replaces the text
+  storage.WriteInteger(u"Ander\\Diep\\Waarde", -29);
+  const XmlNode& root = storage.Document().Root();
+  ASSERT_EQ(root.ChildCount(), 2);
+  ASSERT_EQ(root.Child(0).ChildCount(), 3);
+  EXPECT_EQ(root.Child(0).Child(0).Name(), QStringLiteral("FormVersion"));
+  EXPECT_EQ(root.Child(0).Child(1).Text(), QStringLiteral("TRUE"));
+  EXPECT_EQ(root.Child(0).Child(2).Text(), QStringLiteral("Tahoma"));
+  EXPECT_EQ(storage.ReadInteger(u"Ander\\Diep\\Waarde", 5), -29);
+  EXPECT_EQ(storage.ReadInteger(u"Ander\\Diep\\Ontbreekt", 5), 5);
+  EXPECT_TRUE(storage.ReadBoolean(u"Hoofdscherm\\AutoBrello_Checked", false));
+  EXPECT_EQ(storage.ReadString(u"Hoofdscherm\\Geen", QStringLiteral("standaard")),
+            QStringLiteral("standaard"));
+  EXPECT_TRUE(storage.ValueStored(u"Ander\\Diep"));
+  storage.DeleteValue(u"Ander\\Diep");
+  EXPECT_FALSE(storage.ValueStored(u"Ander\\Diep"));
+  EXPECT_EQ(storage.FindNode(u"Ander")->ChildCount(), 0);
+  // A name with characters outside the element alphabet is found under the name it is written as.
+  storage.WriteString(u"Hoofdscherm\\Een naam", QStringLiteral("1"));
+  storage.WriteString(u"Hoofdscherm\\Een naam", QStringLiteral("2"));
+  EXPECT_EQ(storage.ReadString(u"Hoofdscherm\\Een_naam", QString()), QStringLiteral("2"));
+  EXPECT_EQ(root.Child(0).ChildCount(), 4);
+}
+
+TEST(StorageFile, ByteOrderMarksDecideTheEncoding) {
+  TempProgramFolder folder;
+  XmlFileStorage storage;
+  storage.SetFileName(QStringLiteral("KorvelTV.xml"));
+  const QString expected = QStringLiteral(u"Café €");
+  struct Case {
+    const char* label;
+    QByteArray bytes;
+  } cases[] = {
+      {"ANSI", QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><C><N>Caf\xE9 \x80</N></C>")},
+      {"UTF-8", QByteArray("\xEF\xBB\xBF<C><N>Caf\xC3\xA9 \xE2\x82\xAC</N></C>")},
+      {"UTF-16", QByteArray("\xFF\xFE") +
+                     QByteArray(reinterpret_cast<const char*>(u"<C><N>Café €</N></C>"), 20 * 2)},
+  };
+  for (const Case& c : cases) {
+    folder.write(QStringLiteral("KorvelTV.xml"), c.bytes);
+    storage.LoadFile();
+    EXPECT_FALSE(storage.LoadFailed()) << c.label;
+    EXPECT_EQ(storage.ReadString(u"N", QString()), expected) << c.label;
+    EXPECT_EQ(storage.Document().Root().Name(), QStringLiteral("C")) << c.label;
+  }
+  // Written back in the code page, "€" above U+20AB as a reference.
+  storage.WriteFile();
+  EXPECT_EQ(readAll(storage.FullFileName()),
+            kDeclaration + crlf("<C>\n  <N>Caf\xE9 &#x20AC;</N>\n</C>\n"));
+}
+
+TEST(StorageFile, ReadOnlyFileIsReadButNeverChangedOrWritten) {
+  TempProgramFolder folder;
+  const QByteArray original =
+      crlf("<Configuration>\n  <Hoofdscherm>\n    <A>1</A>\n  </Hoofdscherm>\n</Configuration>\n");
+  folder.write(QStringLiteral("KorvelTV.xml"), original);
+  const QString path = folder.path(QStringLiteral("KorvelTV.xml"));
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+  for (int run = 0; run < 2; ++run) {
+    XmlFileStorage storage;
+    storage.SetFileName(QStringLiteral("KorvelTV.xml"));
+    storage.LoadFile();
+    EXPECT_TRUE(storage.ReadOnly());
+    EXPECT_EQ(storage.ReadInteger(u"Hoofdscherm\\A", 0), 1);
+    storage.WriteInteger(u"Hoofdscherm\\A", 2);
+    storage.WriteInteger(u"Hoofdscherm\\B", 3);
+    storage.DeleteValue(u"Hoofdscherm\\A");
+    EXPECT_EQ(storage.EnsureNode(u"Hoofdscherm\\C"), nullptr);
+    EXPECT_EQ(storage.ReadInteger(u"Hoofdscherm\\A", 0), 1);
+    EXPECT_EQ(storage.FindNode(u"Hoofdscherm\\B"), nullptr);
+    storage.WriteFile();
+    EXPECT_EQ(readAll(path), original);
+  }
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+TEST(StorageFile, UnreadableFileIsSetAsideAndTheRunStartsEmpty) {
+  TempProgramFolder folder;
+  const QByteArray broken = "<Configuration><Hoofdscherm><A>1</A></Configuration>";
+  folder.write(QStringLiteral("KorvelTV.xml"), broken);
+  folder.write(QStringLiteral("KorvelTV.xml.bak"), "an older copy");
+  XmlFileStorage storage;
+  storage.SetFileName(QStringLiteral("KorvelTV.xml"));
+  storage.LoadFile();
+  EXPECT_TRUE(storage.LoadFailed());
+  EXPECT_FALSE(storage.ReadOnly());
+  EXPECT_EQ(storage.Document().Root().Name(), QStringLiteral("Configuration"));
+  EXPECT_EQ(storage.Document().Root().ChildCount(), 0);
+  EXPECT_EQ(readAll(folder.path(QStringLiteral("KorvelTV.xml.bak"))), broken);
+  // The file itself stays until the end of the run replaces it.
+  EXPECT_EQ(readAll(storage.FullFileName()), broken);
+  storage.WriteInteger(u"Hoofdscherm\\FormVersion", 0);
+  storage.WriteFile();
+  EXPECT_EQ(
+      readAll(storage.FullFileName()),
+      kDeclaration + crlf("<Configuration>\n  <Hoofdscherm>\n    <FormVersion>0</FormVersion>\n"
+                          "  </Hoofdscherm>\n</Configuration>\n"));
+  EXPECT_EQ(readAll(folder.path(QStringLiteral("KorvelTV.xml.bak"))), broken);
+}
+
+TEST(StorageFile, UnreadableFileThatCannotBeSetAsideIsNeverOverwritten) {
+  TempProgramFolder folder;
+  const QByteArray broken = "not xml";
+  folder.write(QStringLiteral("KorvelTV.xml"), broken);
+  // A folder in the way of the copy.
+  QDir(folder.path(QString())).mkpath(QStringLiteral("KorvelTV.xml.bak/x"));
+  XmlFileStorage storage;
+  storage.SetFileName(QStringLiteral("KorvelTV.xml"));
+  storage.LoadFile();
+  EXPECT_TRUE(storage.LoadFailed());
+  storage.WriteInteger(u"Hoofdscherm\\FormVersion", 0);
+  storage.WriteFile();
+  EXPECT_EQ(readAll(storage.FullFileName()), broken);
+}
+
+TEST(StorageFile, WriteCreatesTheProgramFolderAndIgnoresFailures) {
+  TempProgramFolder folder;
+  SetProgramFolderForTesting(folder.path(QStringLiteral("nieuw/map")));
+  XmlFileStorage storage;
+  storage.SetFileName(QStringLiteral("KorvelTV.xml"));
+  storage.LoadFile();
+  storage.WriteFile();
+  EXPECT_TRUE(QFile::exists(folder.path(QStringLiteral("nieuw/map/KorvelTV.xml"))));
+
+  // A folder where the file should be: nothing written, nothing raised.
+  SetProgramFolderForTesting(folder.path(QString()));
+  QDir(folder.path(QString())).mkpath(QStringLiteral("Bezet.xml"));
+  storage.SetFileName(QStringLiteral("Bezet.xml"));
+  EXPECT_NO_THROW(storage.WriteFile());
+  EXPECT_TRUE(QFileInfo(folder.path(QStringLiteral("Bezet.xml"))).isDir());
+
+  storage.SetFileName(QString());
+  EXPECT_NO_THROW(storage.WriteFile());
+}
+
+TEST(StorageFile, WriteReplacesTheFileWithoutLeavingTemporaryFiles) {
+  TempProgramFolder folder;
+  folder.write(QStringLiteral("KorvelTV.xml"), "<Configuration><Oud>1</Oud></Configuration>");
+  XmlFileStorage storage;
+  storage.SetFileName(QStringLiteral("KorvelTV.xml"));
+  storage.LoadFile();
+  storage.WriteString(u"Nieuw", QStringLiteral("2"));
+  storage.WriteFile();
+  EXPECT_EQ(readAll(storage.FullFileName()),
+            kDeclaration +
+                crlf("<Configuration>\n  <Oud>1</Oud>\n  <Nieuw>2</Nieuw>\n</Configuration>\n"));
+  const QStringList entries =
+      QDir(folder.path(QString())).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+  EXPECT_EQ(entries, QStringList{QStringLiteral("KorvelTV.xml")});
+}

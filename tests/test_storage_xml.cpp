@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include "platform/KorvelError.h"
+#include "platform/TextEncodings.h"
+#include "platform/storage/XmlReader.h"
+#include "platform/storage/XmlWriter.h"
+
+// File bytes print as text, so a difference in a golden comparison reads at a glance.
+void PrintTo(const QByteArray& bytes, std::ostream* os) { *os << bytes.toStdString(); }
+
+namespace {
+QByteArray crlf(QByteArray text) { return text.replace("\n", "\r\n"); }
+
+QByteArray roundTrip(const QString& text) { return XmlWriter::Write(XmlReader::Read(text)); }
+
+QString readBack(const QByteArray& bytes) {
+  return XmlReader::Read(DecodeWindows1252(bytes)).Root().Child(0).Text();
+}
+}  // namespace
+
+TEST(StorageXml, PrologIsKeptInOrderWithItsOwnDeclaration) {
+  const QString file = QStringLiteral(
+      "<!-- before -->\n"
+      "<?xml version=\"1.1\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+      "<!--second\nline-->\n"
+      "<?keep this?>\n"
+      "<Settings><A>1</A></Settings>\n");
+  EXPECT_EQ(roundTrip(file), crlf("<!-- before -->\n"
+                                  "<?xml version=\"1.1\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                                  "<!--second\nline-->\n"
+                                  "<?keep this?>\n"
+                                  "<Settings>\n"
+                                  "  <A>1</A>\n"
+                                  "</Settings>\n"));
+}
+
+TEST(StorageXml, DocumentWithoutDeclarationGetsOneAfterItsOtherPrologItems) {
+  EXPECT_EQ(roundTrip(QStringLiteral("<!--c--><Configuration/>")),
+            crlf("<!--c-->\n<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<Configuration/>\n"));
+  EXPECT_EQ(XmlWriter::Write(XmlDocument()),
+            crlf("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<Configuration/>\n"));
+  // What was written reads back to the same bytes.
+  EXPECT_EQ(roundTrip(DecodeWindows1252(roundTrip(QStringLiteral("<!--c--><C/>")))),
+            roundTrip(QStringLiteral("<!--c--><C/>")));
+}
+
+TEST(StorageXml, LayoutOfValuesChildrenAndEmptyElements) {
+  XmlDocument document;
+  XmlNode& window = document.Root().AppendChild(u"Hoofdscherm");
+  window.AppendChild(u"Leeg");
+  window.AppendChild(u"Waarde").SetText(QStringLiteral("15"));
+  window.AppendChild(u"Diep").AppendChild(u"Dieper").AppendChild(u"Diepst").SetText(
+      QStringLiteral("x"));
+  EXPECT_EQ(XmlWriter::Write(document), crlf("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n"
+                                             "<Configuration>\n"
+                                             "  <Hoofdscherm>\n"
+                                             "    <Leeg/>\n"
+                                             "    <Waarde>15</Waarde>\n"
+                                             "    <Diep>\n"
+                                             "      <Dieper>\n"
+                                             "        <Diepst>x</Diepst>\n"
+                                             "      </Dieper>\n"
+                                             "    </Diep>\n"
+                                             "  </Hoofdscherm>\n"
+                                             "</Configuration>\n"));
+}
+
+TEST(StorageXml, ValuesAreEscapedEncodedAndReadBack) {
+  struct Case {
+    QString text;
+    QByteArray written;
+  } cases[] = {
+      {QStringLiteral("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&quot;e&apos;f"},
+      {QStringLiteral(u"Café Š"), "Caf\xE9 \x8A"},  // in the code page: one byte
+      {QStringLiteral(u"\u2122 \u20AC \u20AB"), "&#x2122; &#x20AC; &#x20AB;"},  // see below
+      {QStringLiteral(u"\u03A9"), "&#x3A9;"},              // not in the code page
+      {QString::fromUcs4(U"\U0001F600", 1), "&#x1F600;"},  // one reference for the pair
+      {QStringLiteral(u"\uFEFFx"), "&#xFEFF;x"},           // not taken for a byte-order mark
+      {QStringLiteral("a\nb\tc"), "a&#xA;b\tc"},
+      {QStringLiteral(" "), "&#x20;"},  // blanks alone would read back as nothing
+      {QStringLiteral(" Arial "), " Arial "},
+  };
+  // U+2122 and U+20AC are in the code page but above U+20AB, so they are references; U+20AB
+  // itself is not in the code page.
+  for (const Case& c : cases) {
+    EXPECT_EQ(XmlWriter::EscapeText(c.text), c.written) << c.text.toStdString();
+    XmlDocument document;
+    document.Root().AppendChild(u"V").SetText(c.text);
+    EXPECT_EQ(readBack(XmlWriter::Write(document)), c.text) << c.text.toStdString();
+  }
+}
+
+TEST(StorageXml, ReadingDecodesReferencesAndToleratesLayout) {
+  const XmlDocument document = XmlReader::Read(
+      QStringLiteral("\n  <Root>\r\n\t<A>x &amp; &lt;&gt;&quot;&apos; &#65;&#x42;&#x20ac;</A>\n"
+                     "  <!-- dropped -->\n"
+                     "  <B attr='1'>  kept  </B>\n"
+                     "  <C><![CDATA[<raw&>]]></C>\n"
+                     "  <D>\r\n  </D>\n"
+                     "  <E>a\r\nb</E>\n"
+                     "</Root>  \n<!-- after -->\n"));
+  const XmlNode& root = document.Root();
+  EXPECT_EQ(root.Name(), QStringLiteral("Root"));
+  ASSERT_EQ(root.ChildCount(), 5);
+  EXPECT_EQ(root.Child(0).Text(), QStringLiteral(u"x & <>\"' AB€"));
+  EXPECT_EQ(root.Child(1).Text(), QStringLiteral("  kept  "));
+  EXPECT_EQ(root.Child(2).Text(), QStringLiteral("<raw&>"));
+  EXPECT_EQ(root.Child(3).Text(), QString());
+  EXPECT_FALSE(root.Child(3).HasValue());
+  EXPECT_EQ(root.Child(4).Text(), QStringLiteral("a\nb"));
+  EXPECT_TRUE(root.Text().isEmpty());
+}
+
+TEST(StorageXml, MalformedTextIsRefused) {
+  const char* cases[] = {
+      "",
+      "   ",
+      "<!-- only a comment -->",
+      "<A>",
+      "<A></B>",
+      "<A><B></A></B>",
+      "<A/><B/>",
+      "text<A/>",
+      "<A/>text",
+      "<A>&unknown;</A>",
+      "<A>a & b</A>",
+      "<A>&#0;</A>",
+      "<A>&#xD800;</A>",
+      "<A>&#x110000;</A>",
+      "<A>&#xZZ;</A>",
+      "<A>&#;</A>",
+      "<A x=1/>",
+      "<A x='<'/>",
+      "<1A/>",
+      "<A>\x01</A>",
+      "<A><!-- unterminated </A>",
+      "<A><![CDATA[ unterminated </A>",
+      "<?xml version=\"1.0\"",
+  };
+  for (const char* text : cases)
+    EXPECT_THROW(XmlReader::Read(QString::fromLatin1(text)), KorvelError) << text;
+}
+
+TEST(StorageXml, DepthIsBounded) {
+  QString deep;
+  for (int i = 0; i < XmlReader::kMaxDepth; ++i) deep += QStringLiteral("<a>");
+  for (int i = 0; i < XmlReader::kMaxDepth; ++i) deep += QStringLiteral("</a>");
+  EXPECT_NO_THROW(XmlReader::Read(deep));
+  EXPECT_THROW(XmlReader::Read(QStringLiteral("<a>") + deep + QStringLiteral("</a>")), KorvelError);
+}
+
+TEST(StorageXml, NamesOutsideTheAllowedCharactersBecomeUnderscores) {
+  EXPECT_EQ(XmlNode::SanitizeName(u"AutoBrello_Checked"), QStringLiteral("AutoBrello_Checked"));
+  EXPECT_EQ(XmlNode::SanitizeName(u"a b/c-d.e:f"), QStringLiteral("a_b_c-d.e:f"));
+  EXPECT_EQ(XmlNode::SanitizeName(u"1st"), QStringLiteral("_st"));
+  EXPECT_EQ(XmlNode::SanitizeName(u""), QStringLiteral("_"));
+  // A name read from a file is written with the same rule, so the file always reads back.
+  EXPECT_EQ(roundTrip(QStringLiteral(u"<Größe>1</Größe>")),
+            crlf("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<Gr__e>1</Gr__e>\n"));
+}
+
+TEST(StorageXml, MixedContentKeepsItsText) {
+  const QByteArray once = roundTrip(QStringLiteral("<A> text <B/> more </A>"));
+  EXPECT_EQ(once, crlf("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n"
+                       "<A>text  more\n"
+                       "  <B/>\n"
+                       "</A>\n"));
+  EXPECT_EQ(roundTrip(DecodeWindows1252(once)), once);
+}
