@@ -98,35 +98,46 @@ TEST(ErrorReport, DifferentFailureWhileABoxIsOpenIsShown) {
   EXPECT_THAT(recorder.Texts(), ElementsAre("Eerste.", "Tweede."));
 }
 
-// The real situation: the box runs its own event loop, in which a timer handler keeps failing in
-// the same way as the handler whose error the box shows.
-TEST(ErrorReport, FailingTimerDuringOpenBoxGivesOneBox) {
+// The real situation: a timer whose handler fails at every tick, as a ride pass does on a feed
+// it cannot read. Its box opens after the failing tick, and while the box waits for OK the same
+// timer goes on ticking and failing, without a second box.
+TEST(ErrorReport, FailingTimerKeepsTickingWhileItsBoxIsOpenAndGivesOneBox) {
   BoxRecorder recorder;
   int ticks = 0;
+  int ticksWhileOpen = 0;
+  bool open = false;
   QTimer failing;
   QObject::connect(&failing, &QTimer::timeout, [&] {
     ++ticks;
+    if (open) ++ticksWhileOpen;
     DeliverReportingErrors([]() -> bool { throw KorvelError("Rit niet te lezen"); });
   });
   recorder.whileOpen = [&](const MessageDlgRequest&) {
+    open = true;
     QEventLoop boxLoop;
     const QDeadlineTimer deadline(5000);
-    while (ticks < 5 && !deadline.hasExpired()) {
+    while (ticksWhileOpen < 5 && !deadline.hasExpired())
       boxLoop.processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
+    open = false;
   };
   failing.start(1);
-  DeliverReportingErrors([]() -> bool { throw KorvelError("Rit niet te lezen"); });
+  const QDeadlineTimer deadline(10000);
+  while (recorder.boxes.empty() && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   failing.stop();
-  EXPECT_GE(ticks, 5);
+  QCoreApplication::processEvents();
+  EXPECT_GE(ticksWhileOpen, 5);
   EXPECT_THAT(recorder.Texts(), ElementsAre("Rit niet te lezen."));
 }
 
-TEST(ErrorReport, DeliveryReportsEveryKindOfError) {
+TEST(ErrorReport, DeliveryReportsEveryKindOfErrorOnceTheEventIsDone) {
   BoxRecorder recorder;
   EXPECT_FALSE(DeliverReportingErrors([]() -> bool { throw KorvelError("Korvel"); }));
   EXPECT_FALSE(DeliverReportingErrors([]() -> bool { throw std::runtime_error("Standaard!"); }));
   EXPECT_FALSE(DeliverReportingErrors([]() -> bool { throw 42; }));
+  EXPECT_FALSE(DeliverReportingErrors([]() -> bool { throw KorvelError("Korvel"); }));
+  EXPECT_TRUE(recorder.boxes.empty()) << "no box inside the failing event";
+  QCoreApplication::processEvents();
   EXPECT_THAT(recorder.Texts(), ElementsAre("Korvel.", "Standaard!", "Onbekende fout."));
 }
 

@@ -30,8 +30,14 @@ RIDES = [
 
 
 def date_format():
-    locale.setlocale(locale.LC_TIME, "")
-    fmt = locale.nl_langinfo(locale.D_FMT)
+    try:
+        locale.setlocale(locale.LC_TIME, "")
+        fmt = locale.nl_langinfo(locale.D_FMT)
+    except locale.Error:
+        # The C library lacks the locale; go by its name (day-month-year unless American).
+        name = os.environ.get("LC_ALL") or os.environ.get("LC_TIME") or os.environ.get("LANG", "")
+        fmt = {"nl_BE": "%d/%m/%Y", "fr_BE": "%d/%m/%Y", "en_US": "%m/%d/%Y"}.get(
+            name.split(".")[0], "%d-%m-%Y")
     if fmt in ("%m/%d/%y", "%d/%m/%y", "%d-%m-%y", "%d.%m.%y", "%Y-%m-%d"):
         return fmt.replace("%y", "%Y")
     return fmt if fmt and "%d" in fmt else "%d-%m-%Y"

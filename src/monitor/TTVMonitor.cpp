@@ -116,7 +116,9 @@ TTVMonitor::TTVMonitor(CycleSettings& settings, QWidget* parent)
   BrelloPub.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   BrelloPub.setFont(PixelFont(QStringLiteral("Tahoma"), 11));
   SetColor(BrelloPub, QPalette::Base, Qt::black);
-  SetColor(BrelloPub, QPalette::Text, QGuiApplication::palette().color(QPalette::WindowText));
+  // Text that carries no colour of its own (plain-text pages, the automatic colour) is drawn
+  // white: the desktop's window-text colour is black, which would vanish on the black page.
+  SetColor(BrelloPub, QPalette::Text, Qt::white);
   BrelloPub.setAttribute(Qt::WA_NoMousePropagation);
   BrelloPub.setContextMenuPolicy(Qt::CustomContextMenu);
   connect(&BrelloPub, &QWidget::customContextMenuRequested, this,

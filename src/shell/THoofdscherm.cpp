@@ -16,6 +16,7 @@
 #include "monitor/TTVMonitor.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ui/Artwork.h"
+#include "platform/ui/MessageDialog.h"
 #include "shell/TSettingsStorage.h"
 
 THoofdscherm* Hoofdscherm = nullptr;
@@ -108,7 +109,8 @@ void THoofdscherm::CreateMenus() {
   Bestand1 = menuBar()->addMenu(QStringLiteral("Bestand"));
   Sluiten1 = Bestand1->addAction(QIcon(StopPicture()), QStringLiteral("Toepassing verbergen"));
   connect(Sluiten1, &QAction::triggered, this, &THoofdscherm::Sluiten1Click);
-  VMonitor1 = menuBar()->addAction(QIcon(ScreenPicture()), QStringLiteral("TV Monitor"));
+  // A menu bar shows an item's picture instead of its text, so this top-level item goes without.
+  VMonitor1 = menuBar()->addAction(QStringLiteral("TV Monitor"));
   connect(VMonitor1, &QAction::triggered, this, &THoofdscherm::VMonitor1Click);
 
   PopupMenu1 = new QMenu(this);
@@ -123,7 +125,16 @@ void THoofdscherm::CreateMenus() {
 }
 
 void THoofdscherm::CreateTrayIcon() {
-  if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    // Said once, when the loop runs, so that start-up itself is not held up by the box.
+    QTimer::singleShot(0, this, [] {
+      MessageDlg(QStringLiteral("Er is geen systeemvak beschikbaar. Korvel TV blijft bereikbaar "
+                                "via zijn venster op de taakbalk; verbergen maakt het venster "
+                                "klein."),
+                 TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+    });
+    return;
+  }
   TrayIcon1 = new QSystemTrayIcon(ProgramIcon(), this);
   TrayIcon1->setToolTip(QStringLiteral("Korvel®  TV"));
   TrayIcon1->setContextMenu(PopupMenu1);
@@ -171,7 +182,7 @@ void THoofdscherm::StarterTimer() {
   if (FirstStart) {
     Starter.stop();
     if (AutoBrello->isChecked()) {
-      hide();
+      HideMainWindow();
       TVMonitor->show();
     }
   }
@@ -185,7 +196,9 @@ void THoofdscherm::closeEvent(QCloseEvent* event) {
   QCoreApplication::quit();
 }
 
-void THoofdscherm::Sluiten1Click() {
+void THoofdscherm::Sluiten1Click() { HideMainWindow(); }
+
+void THoofdscherm::HideMainWindow() {
   // Without a notification area a hidden window could not be reached again.
   if (HasNotificationArea())
     hide();
@@ -194,7 +207,7 @@ void THoofdscherm::Sluiten1Click() {
 }
 
 void THoofdscherm::VMonitor1Click() {
-  Sluiten1Click();
+  HideMainWindow();
   if (TVMonitor->isVisible()) {
     // Already shown from the tray: it cannot become modal, so bring it to the front.
     TVMonitor->raise();

@@ -79,6 +79,8 @@ class THoofdscherm : public QMainWindow {
   void CreateMenus();
   void CreateTrayIcon();
   void CreateFolders();
+  // Hides the window, or minimises it when there is no notification area to come back from.
+  void HideMainWindow();
 
   bool FirstStart = true;
   QString programVersion_;

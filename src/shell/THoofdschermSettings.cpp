@@ -17,6 +17,9 @@ QLabel* makeLabel(QWidget* page, const char* text, int top) {
   auto* label = new QLabel(QString::fromUtf8(text), page);
   label->setGeometry(16, top, 239, 16);
   label->setFont(arialOfHeight(13));
+  // The label grows with its text, so a font wider than the one it was laid out for never
+  // clips it.
+  label->resize(qMax(239, label->sizeHint().width()), 16);
   return label;
 }
 

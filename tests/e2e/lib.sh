@@ -62,11 +62,11 @@ tray_icon_count() {
 make_program_folder() {
   E2E_FOLDER=$E2E_DIR/program
   mkdir -p "$E2E_FOLDER"
-  cp "$E2E_PROGRAM" "$E2E_FOLDER/KorvelTV"
+  cp "$E2E_PROGRAM" "$E2E_FOLDER/KorvelTV.bin"
 }
 
 start_program() {
-  (cd / && LANG=nl_NL.UTF-8 LC_ALL= "$E2E_FOLDER/KorvelTV" >"$E2E_DIR/program.log" 2>&1) &
+  (cd / && LANG=nl_NL.UTF-8 LC_ALL= "$E2E_FOLDER/KorvelTV.bin" >"$E2E_DIR/program.log" 2>&1) &
   E2E_APP_PID=$!
 }
 

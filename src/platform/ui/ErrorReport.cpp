@@ -1,5 +1,6 @@
 #include "platform/ui/ErrorReport.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <exception>
 
@@ -12,15 +13,27 @@ QString AddTerminatingFullStop(const QString& message) {
   return message + QLatin1Char('.');
 }
 
-void ShowException(const QString& message) {
-  // Messages whose box is open right now, innermost last.
+namespace {
+// Messages whose box is open right now, innermost last.
+QStringList& openBoxes() {
   static QStringList open;
+  return open;
+}
+// Messages whose box has been asked for but not yet opened.
+QStringList& waitingBoxes() {
+  static QStringList waiting;
+  return waiting;
+}
+}  // namespace
+
+void ShowException(const QString& message) {
+  QStringList& open = openBoxes();
   if (open.contains(message)) return;
 
   open.append(message);
   struct Closed {
     const QString& message;
-    ~Closed() { open.removeOne(message); }
+    ~Closed() { openBoxes().removeOne(message); }
   } closed{message};
   MessageDlg(AddTerminatingFullStop(message), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, nullptr,
              KorvelApplication::Title());
@@ -39,5 +52,22 @@ void ReportCurrentException() {
   } catch (...) {
     message = QStringLiteral("Onbekende fout");
   }
-  ShowException(message);
+  QueueException(message);
+}
+
+void QueueException(const QString& message) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) {
+    ShowException(message);
+    return;
+  }
+  if (waitingBoxes().contains(message) || openBoxes().contains(message)) return;
+  waitingBoxes().append(message);
+  QMetaObject::invokeMethod(
+      app,
+      [message] {
+        waitingBoxes().removeOne(message);
+        ShowException(message);
+      },
+      Qt::QueuedConnection);
 }

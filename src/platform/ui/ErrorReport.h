@@ -14,7 +14,14 @@ QString AddTerminatingFullStop(const QString& message);
 // own event loop) no second box opens.
 void ShowException(const QString& message);
 
-// Reports the exception being handled; call it only inside a catch block.
+// Opens the error box once the event being handled is done, so that the handler that failed,
+// and the timer that runs it, are not held up by the box: a timer goes on ticking while the box
+// of its failure is open. No second box is asked for while one for the same message waits or
+// is open.
+void QueueException(const QString& message);
+
+// Reports the exception being handled, through QueueException; call it only inside a catch
+// block.
 void ReportCurrentException();
 
 // Runs deliver and reports whatever it raises. An event whose handler raised counts as not
