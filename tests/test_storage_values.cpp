@@ -72,17 +72,6 @@ TEST(StorageValues, ColoursByNameOrNumber) {
     EXPECT_EQ(TextToColor(ColorToText(color)), color) << ColorToText(color).toStdString();
 }
 
-TEST(StorageValues, ColoursToPaintWith) {
-  EXPECT_EQ(TColorToQColor(clRed), QColor(255, 0, 0));
-  EXPECT_EQ(TColorToQColor(clLime), QColor(0, 255, 0));
-  EXPECT_EQ(TColorToQColor(0x00804020), QColor(0x20, 0x40, 0x80));
-  EXPECT_EQ(TColorToQColor(clBtnFace), QColor(0xF0, 0xF0, 0xF0));
-  EXPECT_EQ(TColorToQColor(clWindowText), QColor(0, 0, 0));
-  EXPECT_FALSE(TColorToQColor(-1).isValid());
-  EXPECT_FALSE(TColorToQColor(0x1FFFFFFF).isValid());
-  EXPECT_FALSE(TColorToQColor(static_cast<TColor>(0xFF0000FFu)).isValid());
-}
-
 TEST(StorageValues, CharacterSets) {
   struct Case {
     int value;

@@ -69,8 +69,7 @@ THoofdscherm::THoofdscherm(QWidget* parent) : QMainWindow(parent) {
   connect(&Starter, &QTimer::timeout, this, &THoofdscherm::StarterTimer);
 
   setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  CentreInWorkArea();
 
   // The settings file is read once the window is built, before its creation handler.
   CreateStorage();
@@ -135,6 +134,11 @@ void THoofdscherm::CreateTrayIcon() {
     });
     return;
   }
+  AddTrayIcon();
+}
+
+void THoofdscherm::AddTrayIcon() {
+  if (TrayIcon1) return;
   TrayIcon1 = new QSystemTrayIcon(ProgramIcon(), this);
   TrayIcon1->setToolTip(QStringLiteral("Korvel®  TV"));
   TrayIcon1->setContextMenu(PopupMenu1);
@@ -170,7 +174,21 @@ QString THoofdscherm::ReadXMLTag(const QStringList& lines, const QString& tag) c
   return ::ReadXMLTag(text, tag).toString();
 }
 
+void THoofdscherm::CentreInWorkArea() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  // The whole window, caption bar and borders included, stands in the middle.
+  QRect frame = frameGeometry();
+  frame.moveCenter(screen->availableGeometry().center());
+  move(frame.topLeft());
+}
+
 void THoofdscherm::showEvent(QShowEvent* event) {
+  // Only now does the window know its frame; later showings keep the place it was left at.
+  if (!event->spontaneous() && !placed_) {
+    placed_ = true;
+    CentreInWorkArea();
+  }
   JvFormStorage1->WindowShown();
   QMainWindow::showEvent(event);
   FormShow();

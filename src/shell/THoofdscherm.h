@@ -31,6 +31,9 @@ class THoofdscherm : public QMainWindow {
 
   QString ProgramVersion() const { return programVersion_; }
   bool HasNotificationArea() const { return TrayIcon1 != nullptr; }
+  // Puts the icon with its menu into the notification area. The window does so itself when it is
+  // built and the desktop has a notification area; a second call changes nothing.
+  void AddTrayIcon();
 
   // Handlers.
   void FormCreate();
@@ -81,8 +84,10 @@ class THoofdscherm : public QMainWindow {
   void CreateFolders();
   // Hides the window, or minimises it when there is no notification area to come back from.
   void HideMainWindow();
+  void CentreInWorkArea();
 
   bool FirstStart = true;
+  bool placed_ = false;  // centred at its first showing
   QString programVersion_;
 };
 

@@ -13,8 +13,9 @@ QFont arialOfHeight(int pixels) {
   return font;
 }
 
-QLabel* makeLabel(QWidget* page, const char* text, int top) {
+QLabel* makeLabel(QWidget* page, const char* name, const char* text, int top) {
   auto* label = new QLabel(QString::fromUtf8(text), page);
+  label->setObjectName(QString::fromLatin1(name));
   label->setGeometry(16, top, 239, 16);
   label->setFont(arialOfHeight(13));
   // The label grows with its text, so a font wider than the one it was laid out for never
@@ -32,18 +33,9 @@ QCheckBox* makeCheckBox(QWidget* page, const char* name, const char* text, int t
 }  // namespace
 
 void THoofdscherm::CreateSettingsControls(QWidget* page) {
-  Label1 = makeLabel(page, "Interval informatie update Brello (minuten)", 16);
-  auto* rideInterval = new TTrackBar(1, 10, 1, page);
-  rideInterval->setObjectName(QStringLiteral("BrelloUpdate"));
-  rideInterval->setGeometry(16, 38, 297, 30);
-  BrelloUpdate = rideInterval;
-
-  Label2 = makeLabel(page, "Interval reclame update Brello (seconden)", 72);
-  auto* pageInterval = new TTrackBar(15, 60, 15, page);
-  pageInterval->setObjectName(QStringLiteral("BrelloPubUpdate"));
-  pageInterval->setGeometry(16, 94, 297, 30);
-  BrelloPubUpdate = pageInterval;
-
+  // Tab order: the check boxes from top to bottom, then the two track bars. They are created in
+  // that order because Qt 6.4's setTabOrder cannot move a widget behind the last one of the
+  // window's focus chain; the calls below keep the order should more controls come first.
   AutoBrello =
       makeCheckBox(page, "AutoBrello", "Automatisch Brello opstarten na start programma", 142);
   EnkelReklame = makeCheckBox(page, "EnkelReklame", "Enkel reclameberichten tonen", 165);
@@ -51,7 +43,18 @@ void THoofdscherm::CreateSettingsControls(QWidget* page) {
   Internationaal = makeCheckBox(page, "Internationaal", "Internationale berichten vertonen", 211);
   Internationaal->setToolTip(QStringLiteral("Koptekst ook vertalen naar de Engelse taal"));
 
-  // Tab order: the check boxes from top to bottom, then the two track bars.
+  Label1 = makeLabel(page, "Label1", "Interval informatie update Brello (minuten)", 16);
+  auto* rideInterval = new TTrackBar(1, 10, 1, page);
+  rideInterval->setObjectName(QStringLiteral("BrelloUpdate"));
+  rideInterval->setGeometry(16, 38, 297, 30);
+  BrelloUpdate = rideInterval;
+
+  Label2 = makeLabel(page, "Label2", "Interval reclame update Brello (seconden)", 72);
+  auto* pageInterval = new TTrackBar(15, 60, 15, page);
+  pageInterval->setObjectName(QStringLiteral("BrelloPubUpdate"));
+  pageInterval->setGeometry(16, 94, 297, 30);
+  BrelloPubUpdate = pageInterval;
+
   QWidget::setTabOrder(AutoBrello, EnkelReklame);
   QWidget::setTabOrder(EnkelReklame, NooitReklame);
   QWidget::setTabOrder(NooitReklame, Internationaal);

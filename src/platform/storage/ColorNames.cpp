@@ -71,12 +71,6 @@ constexpr ColorName kColorNames[] = {
     {0xC0C0C0, "clLtGray"},
 };
 
-// Classic Windows defaults, as 0xRRGGBB, by system colour index.
-constexpr std::array<std::uint32_t, 31> kSystemRgb = {
-    0xC8C8C8, 0x000000, 0x99B4D1, 0xBFCDDB, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000,
-    0x000000, 0x000000, 0xB4B4B4, 0xF4F7FC, 0xABABAB, 0x3399FF, 0xFFFFFF, 0xF0F0F0,
-    0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000,
-    0xFFFFE1, 0x000000, 0x0066CC, 0xB9D1EA, 0xD7E4F2, 0x3399FF, 0xF0F0F0};
 }  // namespace
 
 QString ColorToText(TColor color) {
@@ -91,16 +85,4 @@ TColor TextToColor(QStringView text) {
     if (text.compare(QLatin1StringView(entry.name), Qt::CaseInsensitive) == 0)
       return static_cast<TColor>(entry.value);
   return TextToInteger(text);
-}
-
-QColor TColorToQColor(TColor color) {
-  const auto value = static_cast<std::uint32_t>(color);
-  if ((value & 0xFF000000u) == kSystem) {
-    const std::uint32_t index = value & 0x00FFFFFFu;
-    if (index >= kSystemRgb.size()) return QColor();
-    return QColor::fromRgb(kSystemRgb[index]);
-  }
-  if ((value & 0xFF000000u) != 0) return QColor();
-  return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
-                static_cast<int>((value >> 16) & 0xFF));
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QString>
 #include <QStringView>
 
@@ -13,8 +12,3 @@
 QString ColorToText(TColor color);
 // A name (case ignored), else a whole number as TextToInteger reads it (so -1 for any other text).
 TColor TextToColor(QStringView text);
-
-// The colour to paint with. System colours take the classic Windows defaults, so the wall display
-// looks the same on every desktop. clNone, clDefault and numbers that are no colour give an
-// invalid QColor: the caller keeps its own colour.
-QColor TColorToQColor(TColor color);

@@ -1,0 +1,775 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSlider>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "monitor/TTVMonitor.h"
+#include "platform/VersionInfo.h"
+#include "platform/ui/Artwork.h"
+#include "platform/ui/MessageDialog.h"
+#include "shell/HoofdschermCycleSettings.h"
+#include "shell/THoofdscherm.h"
+#include "shell/TSettingsStorage.h"
+#include "shell/TVMonitorStorage.h"
+#include "support/TempProgramFolder.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+
+QByteArray ReadBytes(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll();
+}
+
+QByteArray FirstRunSettings() {
+  return ReadBytes(QStringLiteral(KORVEL_TEST_DATA "/e2e/KorvelTV.first-run.xml"));
+}
+
+// A settings file as the program writes it, with the given values.
+QByteArray SettingsFile(const char* autoBrello, const char* brelloUpdate,
+                        const char* brelloPubUpdate, const char* internationaal = "FALSE") {
+  return QByteArray(
+             "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"
+             "<Configuration>\r\n"
+             "  <Hoofdscherm>\r\n"
+             "    <FormVersion>0</FormVersion>\r\n"
+             "    <AutoBrello_Checked>") +
+         autoBrello +
+         "</AutoBrello_Checked>\r\n"
+         "    <EnkelReklame_Checked>FALSE</EnkelReklame_Checked>\r\n"
+         "    <NooitReklame_Checked>FALSE</NooitReklame_Checked>\r\n"
+         "    <Internationaal_Checked>" +
+         internationaal +
+         "</Internationaal_Checked>\r\n"
+         "    <BrelloUpdate_Position>" +
+         brelloUpdate +
+         "</BrelloUpdate_Position>\r\n"
+         "    <BrelloPubUpdate_Position>" +
+         brelloPubUpdate +
+         "</BrelloPubUpdate_Position>\r\n"
+         "  </Hoofdscherm>\r\n"
+         "</Configuration>\r\n";
+}
+
+// The program as its start-up builds it, in a temporary program folder, with every box answered
+// at once and recorded. The offscreen desktop has no notification area; AddTrayIcon stands in for
+// a desktop that has one.
+class MainWindowTest : public ::testing::Test {
+ protected:
+  MainWindowTest() { qApp->setQuitOnLastWindowClosed(false); }
+  ~MainWindowTest() override {
+    Stop();
+    qApp->setQuitOnLastWindowClosed(true);
+  }
+
+  void Start() {
+    Hoofdscherm = new THoofdscherm;
+    TVMonitor = new TTVMonitor(cycleSettings_);
+    monitorStorage_ = std::make_unique<TVMonitorStorage>(*TVMonitor);
+    // The display cycle is a subject of its own; its ticks would read the feed mid-test.
+    TVMonitor->Cycle.Timer1.stop();
+    TVMonitor->Cycle.Inter.stop();
+  }
+  // Started, and the main window shown as the message loop shows it first.
+  void StartShown(bool trayIcon = false) {
+    Start();
+    if (trayIcon) Hoofdscherm->AddTrayIcon();
+    Hoofdscherm->show();
+    QCoreApplication::processEvents();
+  }
+  // The end of the program, in the order of its start-up code.
+  void Stop() {
+    if (monitorStorage_) monitorStorage_->WindowDestroyed();
+    delete TVMonitor;
+    TVMonitor = nullptr;
+    monitorStorage_.reset();
+    delete Hoofdscherm;
+    Hoofdscherm = nullptr;
+  }
+
+  QString Path(const char* relative) const { return folder_.path(QString::fromUtf8(relative)); }
+
+  TempProgramFolder folder_;
+  std::vector<MessageDlgRequest> boxes_;
+  ScopedMessageDlgHook hook_{[this](const MessageDlgRequest& request) {
+    boxes_.push_back(request);
+    return TModalResult::mrOk;
+  }};
+  HoofdschermCycleSettings cycleSettings_;
+  std::unique_ptr<TVMonitorStorage> monitorStorage_;
+};
+
+enum class Shown { kNo, kMinimised, kYes };
+
+const char* Name(Shown state) {
+  switch (state) {
+    case Shown::kNo:
+      return "hidden";
+    case Shown::kMinimised:
+      return "minimised";
+    case Shown::kYes:
+      return "shown";
+  }
+  return "?";
+}
+
+Shown StateOf(const QWidget* window) {
+  if (!window->isVisible()) return Shown::kNo;
+  return window->isMinimized() ? Shown::kMinimised : Shown::kYes;
+}
+
+void Bring(QWidget* window, Shown state) {
+  switch (state) {
+    case Shown::kNo:
+      window->hide();
+      break;
+    case Shown::kMinimised:
+      window->showMinimized();
+      break;
+    case Shown::kYes:
+      window->showNormal();
+      break;
+  }
+  QCoreApplication::processEvents();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window as built.
+
+TEST_F(MainWindowTest, CaptionCarriesTheProgramVersion) {
+  Start();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$"))
+                  .match(BuildVersion())
+                  .hasMatch());
+  EXPECT_EQ(Hoofdscherm->ProgramVersion(), BuildVersion());
+  EXPECT_EQ(Hoofdscherm->windowTitle(), QStringLiteral("Korvel® Brello - v") + BuildVersion());
+  EXPECT_EQ(Hoofdscherm->windowTitle(), QStringLiteral("Korvel® Brello - v1.0.0.0"));
+  EXPECT_EQ(Hoofdscherm->emiVerInfo1.FileName, QCoreApplication::applicationFilePath());
+}
+
+TEST_F(MainWindowTest, PageFillsTheClientAreaWithPictureAndButton) {
+  StartShown();
+  EXPECT_EQ(Hoofdscherm->centralWidget(), Hoofdscherm->RzPageControl1);
+  EXPECT_EQ(Hoofdscherm->RzPageControl1->size(), QSize(570, 374));
+  EXPECT_EQ(Hoofdscherm->TabSheet1->geometry(), QRect(0, 0, 570, 374));
+  EXPECT_EQ(Hoofdscherm->TabSheet1->windowTitle(), QStringLiteral("Instellingen"));
+  EXPECT_EQ(Hoofdscherm->TabSheet1->palette().color(QPalette::Window), QColor(Qt::white));
+  EXPECT_TRUE(Hoofdscherm->TabSheet1->autoFillBackground());
+
+  EXPECT_EQ(Hoofdscherm->SpeedButton4->text(), QStringLiteral("UPDATE CONTROLE"));
+  EXPECT_EQ(Hoofdscherm->SpeedButton4->geometry(), QRect(16, 248, 209, 33));
+  EXPECT_LE(Hoofdscherm->SpeedButton4->sizeHint().width(), 209);
+
+  EXPECT_EQ(Hoofdscherm->Image2->geometry(), QRect(570 - 264, 0, 264, 374));
+  EXPECT_TRUE(Hoofdscherm->Image2->hasScaledContents());
+  EXPECT_FALSE(Hoofdscherm->Image2->pixmap().isNull());
+}
+
+TEST_F(MainWindowTest, FirstShownInTheMiddleOfTheWorkArea) {
+  StartShown();
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const QPoint offset = Hoofdscherm->frameGeometry().center() - area.center();
+  EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
+  // Hidden and shown again, it comes back where it was.
+  const QPoint where = Hoofdscherm->pos();
+  Hoofdscherm->hide();
+  Hoofdscherm->show();
+  EXPECT_EQ(Hoofdscherm->pos(), where);
+}
+
+TEST_F(MainWindowTest, RendersWithoutClippedTexts) {
+  StartShown();
+  const QImage image = Hoofdscherm->grab().toImage();
+  EXPECT_EQ(image.size(), Hoofdscherm->size() * image.devicePixelRatio());
+  // The page is white where no control stands (below the button, left of the picture).
+  EXPECT_EQ(QColor(image.pixel(QPoint(100, Hoofdscherm->height() - 20) * image.devicePixelRatio())),
+            QColor(Qt::white));
+  // No control of the page is narrower than its contents ask for, so no text is cut off.
+  for (QWidget* control : Hoofdscherm->TabSheet1->findChildren<QWidget*>()) {
+    if (control == Hoofdscherm->Image2) continue;
+    EXPECT_LE(control->sizeHint().width(), control->width()) << control->objectName().toStdString();
+  }
+  // To look at the window by eye, run with KORVEL_SNAPSHOT_DIR set to a folder.
+  const QByteArray folder = qgetenv("KORVEL_SNAPSHOT_DIR");
+  if (!folder.isEmpty()) {
+    QDir().mkpath(QString::fromLocal8Bit(folder));
+    image.save(QString::fromLocal8Bit(folder) + QStringLiteral("/hoofdscherm.png"));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Menus and tray icon.
+
+TEST_F(MainWindowTest, MenuBarHasBestandAndTVMonitor) {
+  Start();
+  const QList<QAction*> top = Hoofdscherm->menuBar()->actions();
+  ASSERT_EQ(top.size(), 2);
+  EXPECT_EQ(top[0], Hoofdscherm->Bestand1->menuAction());
+  EXPECT_EQ(Hoofdscherm->Bestand1->title(), QStringLiteral("Bestand"));
+  EXPECT_EQ(top[1], Hoofdscherm->VMonitor1);
+  EXPECT_EQ(Hoofdscherm->VMonitor1->text(), QStringLiteral("TV Monitor"));
+  EXPECT_EQ(Hoofdscherm->VMonitor1->menu(), nullptr);  // acts when clicked
+
+  const QList<QAction*> file = Hoofdscherm->Bestand1->actions();
+  ASSERT_EQ(file.size(), 1);
+  EXPECT_EQ(file[0], Hoofdscherm->Sluiten1);
+  EXPECT_EQ(Hoofdscherm->Sluiten1->text(), QStringLiteral("Toepassing verbergen"));
+  EXPECT_EQ(Hoofdscherm->Sluiten1->icon().pixmap(16).toImage(), StopPicture().toImage());
+}
+
+TEST_F(MainWindowTest, TrayMenuHasMonitorDetailsAndAfsluitenWithPictures) {
+  Start();
+  const QList<QAction*> items = Hoofdscherm->PopupMenu1->actions();
+  ASSERT_EQ(items.size(), 5);
+  EXPECT_EQ(items[0], Hoofdscherm->VMonitor2);
+  EXPECT_TRUE(items[1]->isSeparator());
+  EXPECT_EQ(items[2], Hoofdscherm->Details1);
+  EXPECT_TRUE(items[3]->isSeparator());
+  EXPECT_EQ(items[4], Hoofdscherm->Afsluiten1);
+  EXPECT_EQ(Hoofdscherm->VMonitor2->text(), QStringLiteral("TV Monitor"));
+  EXPECT_EQ(Hoofdscherm->Details1->text(), QStringLiteral("Details"));
+  EXPECT_EQ(Hoofdscherm->Afsluiten1->text(), QStringLiteral("Afsluiten"));
+  EXPECT_EQ(Hoofdscherm->VMonitor2->icon().pixmap(16).toImage(), ScreenPicture().toImage());
+  EXPECT_EQ(Hoofdscherm->Details1->icon().pixmap(16).toImage(), InfoScreenPicture().toImage());
+  EXPECT_EQ(Hoofdscherm->Afsluiten1->icon().pixmap(16).toImage(), StopPicture().toImage());
+}
+
+TEST_F(MainWindowTest, WithoutNotificationAreaTheWindowSaysSoOnce) {
+  StartShown();
+  EXPECT_FALSE(Hoofdscherm->HasNotificationArea());
+  EXPECT_EQ(Hoofdscherm->TrayIcon1, nullptr);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].type, TMsgDlgType::mtInformation);
+  EXPECT_EQ(boxes_[0].caption, QStringLiteral("Korvel® informatie"));
+  EXPECT_THAT(boxes_[0].buttons, ElementsAre(TMsgDlgBtn::mbOK));
+
+  Hoofdscherm->Sluiten1->trigger();
+  Hoofdscherm->Details1->trigger();
+  Hoofdscherm->show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(boxes_.size(), 1u);
+}
+
+TEST_F(MainWindowTest, TrayIconCarriesTooltipMenuAndDoubleClick) {
+  StartShown(/*trayIcon=*/true);
+  ASSERT_TRUE(Hoofdscherm->HasNotificationArea());
+  QSystemTrayIcon* icon = Hoofdscherm->TrayIcon1;
+  EXPECT_EQ(icon->toolTip(), QStringLiteral("Korvel®  TV"));
+  EXPECT_EQ(icon->contextMenu(), Hoofdscherm->PopupMenu1);
+  EXPECT_FALSE(icon->icon().isNull());
+  Hoofdscherm->AddTrayIcon();  // a second call keeps the one icon
+  EXPECT_EQ(Hoofdscherm->TrayIcon1, icon);
+  EXPECT_EQ(Hoofdscherm->findChildren<QSystemTrayIcon*>().size(), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The state table of the tray and the menus.
+
+enum class Event { kHide, kTrayMonitor, kDetails, kDoubleClick, kSingleClick, kMonitorCloses };
+
+struct StateCase {
+  const char* name;
+  bool tray;
+  Shown mainBefore, monitorBefore;
+  Event event;
+  Shown mainAfter, monitorAfter;
+};
+
+void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
+
+class StateTableTest : public MainWindowTest, public ::testing::WithParamInterface<StateCase> {};
+
+TEST_P(StateTableTest, EventLeavesWindowsAsTheTableSays) {
+  const StateCase& c = GetParam();
+  StartShown(c.tray);
+  Bring(Hoofdscherm, c.mainBefore);
+  Bring(TVMonitor, c.monitorBefore);
+  ASSERT_EQ(StateOf(Hoofdscherm), c.mainBefore);
+  ASSERT_EQ(StateOf(TVMonitor), c.monitorBefore);
+  const std::size_t boxesBefore = boxes_.size();
+
+  switch (c.event) {
+    case Event::kHide:
+      Hoofdscherm->Sluiten1->trigger();
+      break;
+    case Event::kTrayMonitor:
+      Hoofdscherm->VMonitor2->trigger();
+      break;
+    case Event::kDetails:
+      Hoofdscherm->Details1->trigger();
+      break;
+    case Event::kDoubleClick:
+      if (Hoofdscherm->TrayIcon1)
+        Q_EMIT Hoofdscherm->TrayIcon1->activated(QSystemTrayIcon::DoubleClick);
+      else
+        Hoofdscherm->TrayIcon1DblClick();
+      break;
+    case Event::kSingleClick:
+      ASSERT_NE(Hoofdscherm->TrayIcon1, nullptr);
+      Q_EMIT Hoofdscherm->TrayIcon1->activated(QSystemTrayIcon::Trigger);
+      break;
+    case Event::kMonitorCloses:
+      TVMonitor->Sluiten1Click();
+      break;
+  }
+  QCoreApplication::processEvents();
+
+  EXPECT_EQ(StateOf(Hoofdscherm), c.mainAfter)
+      << "main window " << Name(StateOf(Hoofdscherm)) << ", expected " << Name(c.mainAfter);
+  EXPECT_EQ(StateOf(TVMonitor), c.monitorAfter)
+      << "monitor " << Name(StateOf(TVMonitor)) << ", expected " << Name(c.monitorAfter);
+  // Nothing here is modal, and nothing ends the program or asks anything.
+  EXPECT_FALSE(TVMonitor->isModal());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(boxes_.size(), boxesBefore);
+}
+
+constexpr Shown kNo = Shown::kNo;
+constexpr Shown kMin = Shown::kMinimised;
+constexpr Shown kYes = Shown::kYes;
+
+INSTANTIATE_TEST_SUITE_P(
+    Tray, StateTableTest,
+    ::testing::Values(
+        StateCase{"HideWithTray", true, kYes, kNo, Event::kHide, kNo, kNo},
+        StateCase{"HideWithTrayLeavesMonitor", true, kYes, kYes, Event::kHide, kNo, kYes},
+        StateCase{"HideWithoutTrayMinimises", false, kYes, kNo, Event::kHide, kMin, kNo},
+        StateCase{"HideWithoutTrayLeavesMonitor", false, kYes, kYes, Event::kHide, kMin, kYes},
+        StateCase{"TrayMonitorMainShown", false, kYes, kNo, Event::kTrayMonitor, kYes, kYes},
+        StateCase{"TrayMonitorMainHidden", true, kNo, kNo, Event::kTrayMonitor, kNo, kYes},
+        StateCase{"TrayMonitorMainMinimised", false, kMin, kNo, Event::kTrayMonitor, kMin, kYes},
+        StateCase{"TrayMonitorAlreadyShown", true, kNo, kYes, Event::kTrayMonitor, kNo, kYes},
+        StateCase{"DetailsFromHidden", true, kNo, kNo, Event::kDetails, kYes, kNo},
+        StateCase{"DetailsLeavesMonitor", true, kNo, kYes, Event::kDetails, kYes, kYes},
+        StateCase{"DetailsFromMinimised", false, kMin, kNo, Event::kDetails, kYes, kNo},
+        StateCase{"DetailsWhenShown", true, kYes, kNo, Event::kDetails, kYes, kNo},
+        StateCase{"DoubleClickFromHidden", true, kNo, kYes, Event::kDoubleClick, kYes, kYes},
+        StateCase{"DoubleClickFromMinimised", false, kMin, kNo, Event::kDoubleClick, kYes, kNo},
+        StateCase{"SingleClickDoesNothing", true, kNo, kNo, Event::kSingleClick, kNo, kNo},
+        StateCase{"MonitorClosesMainShown", true, kYes, kYes, Event::kMonitorCloses, kYes, kNo},
+        StateCase{"MonitorClosesMainHidden", true, kNo, kYes, Event::kMonitorCloses, kNo, kNo},
+        StateCase{"MonitorClosesMainMinimised", false, kMin, kYes, Event::kMonitorCloses, kMin,
+                  kNo}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Runs `during` once the monitor's own loop runs, and ends that loop after at most three seconds
+// whatever happens. Returns whether the deadline had to end it.
+bool RunModalShowing(const std::function<void()>& start, const std::function<void()>& during) {
+  bool deadlinePassed = false;
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, [&] {
+    deadlinePassed = true;
+    if (TVMonitor) TVMonitor->reject();
+  });
+  deadline.start(3000);
+  QTimer::singleShot(0, TVMonitor, during);
+  start();
+  return deadlinePassed;
+}
+
+class MainMenuMonitorTest : public MainWindowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MainMenuMonitorTest, HidesTheMainWindowAndShowsTheMonitorModally) {
+  const bool tray = GetParam();
+  StartShown(tray);
+  const Shown hidden = tray ? Shown::kNo : Shown::kMinimised;
+  Shown mainDuring = Shown::kYes;
+  bool monitorModal = false;
+  const bool deadlinePassed = RunModalShowing(
+      [] { Hoofdscherm->VMonitor1->trigger(); },
+      [&] {
+        mainDuring = StateOf(Hoofdscherm);
+        monitorModal = TVMonitor->isVisible() && QApplication::activeModalWidget() == TVMonitor;
+        TVMonitor->Sluiten1Click();  // the monitor closes itself
+      });
+  EXPECT_FALSE(deadlinePassed);
+  EXPECT_EQ(mainDuring, hidden);
+  EXPECT_TRUE(monitorModal);
+  // The call returns once the monitor closes; the main window stays as it was left.
+  EXPECT_EQ(StateOf(TVMonitor), Shown::kNo);
+  EXPECT_EQ(StateOf(Hoofdscherm), hidden);
+
+  // "Details" brings it back.
+  Hoofdscherm->Details1->trigger();
+  EXPECT_EQ(StateOf(Hoofdscherm), Shown::kYes);
+  EXPECT_EQ(StateOf(TVMonitor), Shown::kNo);
+}
+
+TEST_P(MainMenuMonitorTest, MonitorAlreadyShownFromTheTrayIsOnlyBroughtForward) {
+  const bool tray = GetParam();
+  StartShown(tray);
+  Hoofdscherm->VMonitor2->trigger();
+  ASSERT_TRUE(TVMonitor->isVisible());
+  // A modal showing would run its own loop, and this probe inside it.
+  bool inCall = false;
+  bool loopRanInCall = false;
+  const bool deadlinePassed = RunModalShowing(
+      [&] {
+        inCall = true;
+        Hoofdscherm->VMonitor1Click();
+        inCall = false;
+      },
+      [&] { loopRanInCall = inCall; });
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(deadlinePassed);
+  EXPECT_FALSE(loopRanInCall);
+  EXPECT_EQ(StateOf(Hoofdscherm), tray ? Shown::kNo : Shown::kMinimised);
+  EXPECT_EQ(StateOf(TVMonitor), Shown::kYes);
+  EXPECT_FALSE(TVMonitor->isModal());
+}
+
+INSTANTIATE_TEST_SUITE_P(NotificationArea, MainMenuMonitorTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Tray" : "NoTray"; });
+
+// ---------------------------------------------------------------------------------------------
+// The end of the program.
+
+enum class Closer { kAfsluiten, kCloseButton };
+
+struct QuitCase {
+  const char* name;
+  bool tray;
+  Closer closer;
+  Shown mainBefore, monitorBefore;
+};
+
+void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.name; }
+
+class QuitTest : public MainWindowTest, public ::testing::WithParamInterface<QuitCase> {};
+
+TEST_P(QuitTest, ClosingTheMainWindowEndsTheProgram) {
+  const QuitCase& c = GetParam();
+  StartShown(c.tray);
+  Bring(Hoofdscherm, c.mainBefore);
+  Bring(TVMonitor, c.monitorBefore);
+
+  bool aboutToQuit = false;
+  const QMetaObject::Connection seen =
+      QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] { aboutToQuit = true; });
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+  deadline.start(3000);
+  QTimer::singleShot(0, Hoofdscherm, [&] {
+    if (c.closer == Closer::kAfsluiten)
+      Hoofdscherm->Afsluiten1->trigger();
+    else
+      Hoofdscherm->close();
+  });
+  const int status = QCoreApplication::exec();
+  QObject::disconnect(seen);
+
+  EXPECT_EQ(status, 0) << "the program went on after the main window closed";
+  EXPECT_TRUE(aboutToQuit);
+  EXPECT_FALSE(Hoofdscherm->isVisible());
+  EXPECT_FALSE(TVMonitor->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, QuitTest,
+    ::testing::Values(QuitCase{"Afsluiten", true, Closer::kAfsluiten, kYes, kNo},
+                      QuitCase{"AfsluitenFromTheTrayWithMonitor", true, Closer::kAfsluiten, kNo,
+                               kYes},
+                      QuitCase{"AfsluitenWhileMinimised", false, Closer::kAfsluiten, kMin, kNo},
+                      QuitCase{"CloseButton", false, Closer::kCloseButton, kYes, kNo},
+                      QuitCase{"CloseButtonWithMonitor", true, Closer::kCloseButton, kYes, kYes}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A normal end by signal comes while the monitor may be shown modally from the main menu.
+TEST_F(MainWindowTest, ClosingWhileTheMonitorIsModalEndsTheProgram) {
+  StartShown(/*trayIcon=*/true);
+  bool monitorWasModal = false;
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+  deadline.start(3000);
+  QTimer::singleShot(0, Hoofdscherm, [&] {
+    QTimer::singleShot(0, TVMonitor, [&] {
+      monitorWasModal = QApplication::activeModalWidget() == TVMonitor;
+      Hoofdscherm->close();
+    });
+    Hoofdscherm->VMonitor1->trigger();
+  });
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+  EXPECT_TRUE(monitorWasModal);
+  EXPECT_FALSE(TVMonitor->isVisible());
+  Stop();
+  EXPECT_EQ(ReadBytes(Path("KorvelTV.xml")), FirstRunSettings());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up timer.
+
+TEST_F(MainWindowTest, StarterRunsOnlyWhileShownAndEverySecond) {
+  Start();
+  EXPECT_FALSE(Hoofdscherm->Starter.isActive());
+  EXPECT_EQ(Hoofdscherm->Starter.interval(), 1000);
+  Hoofdscherm->show();
+  EXPECT_TRUE(Hoofdscherm->Starter.isActive());
+  // Every time the window becomes visible.
+  Hoofdscherm->Starter.stop();
+  Hoofdscherm->hide();
+  Hoofdscherm->show();
+  EXPECT_TRUE(Hoofdscherm->Starter.isActive());
+}
+
+class AutoStartTest : public MainWindowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AutoStartTest, FirstTickHandsOverToTheMonitor) {
+  const bool tray = GetParam();
+  folder_.write(QStringLiteral("KorvelTV.xml"), SettingsFile("TRUE", "1", "15"));
+  StartShown(tray);
+  ASSERT_TRUE(Hoofdscherm->AutoBrello->isChecked());
+  Hoofdscherm->StarterTimer();
+  EXPECT_FALSE(Hoofdscherm->Starter.isActive());
+  EXPECT_EQ(StateOf(Hoofdscherm), tray ? Shown::kNo : Shown::kMinimised);
+  EXPECT_EQ(StateOf(TVMonitor), Shown::kYes);
+  EXPECT_FALSE(TVMonitor->isModal());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+  // Shown again later: ticks never hand over again.
+  TVMonitor->Sluiten1Click();
+  Hoofdscherm->Details1->trigger();
+  EXPECT_TRUE(Hoofdscherm->Starter.isActive());
+  Hoofdscherm->StarterTimer();
+  Hoofdscherm->StarterTimer();
+  EXPECT_EQ(StateOf(Hoofdscherm), Shown::kYes);
+  EXPECT_EQ(StateOf(TVMonitor), Shown::kNo);
+}
+
+INSTANTIATE_TEST_SUITE_P(NotificationArea, AutoStartTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Tray" : "NoTray"; });
+
+TEST_F(MainWindowTest, WithoutAutoBrelloTheFirstTickChangesNothing) {
+  StartShown();
+  Hoofdscherm->StarterTimer();
+  EXPECT_FALSE(Hoofdscherm->Starter.isActive());
+  EXPECT_EQ(StateOf(Hoofdscherm), Shown::kYes);
+  EXPECT_EQ(StateOf(TVMonitor), Shown::kNo);
+
+  // Turned on now, it waits for the next start of the program.
+  Hoofdscherm->AutoBrello->setChecked(true);
+  Hoofdscherm->hide();
+  Hoofdscherm->show();
+  Hoofdscherm->StarterTimer();
+  EXPECT_EQ(StateOf(Hoofdscherm), Shown::kYes);
+  EXPECT_EQ(StateOf(TVMonitor), Shown::kNo);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Folders.
+
+struct FolderCase {
+  const char* name;
+  std::vector<const char*> present;
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
+
+class FolderTest : public MainWindowTest, public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(FolderTest, MissingFoldersAreMadeAndPresentOnesKept) {
+  QDir(Path("KorvelTV")).removeRecursively();
+  for (const char* name : GetParam().present) {
+    ASSERT_TRUE(QDir().mkpath(Path(name)));
+    folder_.write(QString::fromUtf8(name) + QStringLiteral("/keep.txt"), "kept");
+  }
+  Start();
+  for (const char* name : {"KorvelTV", "KorvelTV/LOGS", "KorvelTV/XML"})
+    EXPECT_TRUE(QFileInfo(Path(name)).isDir()) << name;
+  for (const char* name : GetParam().present)
+    EXPECT_EQ(ReadBytes(Path(name) + QStringLiteral("/keep.txt")), "kept") << name;
+  // Nothing else is written into them.
+  for (const char* name : {"KorvelTV/LOGS", "KorvelTV/XML"}) {
+    const QStringList entries =
+        QDir(Path(name)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
+    EXPECT_TRUE(entries.isEmpty() || entries == QStringList{QStringLiteral("keep.txt")}) << name;
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(boxes_.size(), 1u);  // only the word about the notification area
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StartUp, FolderTest,
+    ::testing::Values(FolderCase{"None", {}}, FolderCase{"ParentOnly", {"KorvelTV"}},
+                      FolderCase{"FeedFolder", {"KorvelTV", "KorvelTV/XML"}},
+                      FolderCase{"All", {"KorvelTV", "KorvelTV/LOGS", "KorvelTV/XML"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, FileNamedKorvelTVMakesEveryFolderFailSilently) {
+  QDir(Path("KorvelTV")).removeRecursively();
+  folder_.write(QStringLiteral("KorvelTV"), "no folder");
+  Start();
+  EXPECT_TRUE(QFileInfo(Path("KorvelTV")).isFile());
+  EXPECT_EQ(ReadBytes(Path("KorvelTV")), "no folder");
+  EXPECT_FALSE(QFileInfo::exists(Path("KorvelTV/LOGS")));
+  EXPECT_FALSE(QFileInfo::exists(Path("KorvelTV/XML")));
+  // The program starts as usual.
+  EXPECT_EQ(Hoofdscherm->windowTitle(), QStringLiteral("Korvel® Brello - v") + BuildVersion());
+  Hoofdscherm->show();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(boxes_.size(), 1u);  // only the word about the notification area
+  EXPECT_EQ(boxes_[0].type, TMsgDlgType::mtInformation);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings restored at creation.
+
+struct RestoreCase {
+  const char* brelloUpdate;
+  const char* brelloPubUpdate;
+  int expectedUpdate, expectedPubUpdate;
+};
+
+void PrintTo(const RestoreCase& c, std::ostream* os) {
+  *os << c.brelloUpdate << "/" << c.brelloPubUpdate;
+}
+
+class RestoreTest : public MainWindowTest, public ::testing::WithParamInterface<RestoreCase> {};
+
+TEST_P(RestoreTest, StoredValuesHoldBeforeTheWindowIsShown) {
+  const RestoreCase& c = GetParam();
+  folder_.write(QStringLiteral("KorvelTV.xml"),
+                SettingsFile("TRUE", c.brelloUpdate, c.brelloPubUpdate, "TRUE"));
+  Start();
+  EXPECT_TRUE(Hoofdscherm->JvFormStorage1->Restored());
+  EXPECT_TRUE(Hoofdscherm->AutoBrello->isChecked());
+  EXPECT_FALSE(Hoofdscherm->EnkelReklame->isChecked());
+  EXPECT_FALSE(Hoofdscherm->NooitReklame->isChecked());
+  EXPECT_TRUE(Hoofdscherm->Internationaal->isChecked());
+  EXPECT_EQ(Hoofdscherm->BrelloUpdate->value(), c.expectedUpdate);
+  EXPECT_EQ(Hoofdscherm->BrelloPubUpdate->value(), c.expectedPubUpdate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, RestoreTest,
+                         ::testing::Values(RestoreCase{"7", "100", 7, 60},
+                                           RestoreCase{"10", "60", 10, 60},
+                                           RestoreCase{"0", "14", 1, 15},
+                                           RestoreCase{"-5", "37", 1, 37},
+                                           RestoreCase{"11", "15", 10, 15}));
+
+TEST_F(MainWindowTest, MalformedSettingsFileIsSetAsideAndDefaultsHold) {
+  const QByteArray broken =
+      "<?xml version=\"1.0\"?>\r\n<Configuration><Hoofdscherm>\r\n"
+      "<AutoBrello_Checked>TRUE</Auto";
+  folder_.write(QStringLiteral("KorvelTV.xml"), broken);
+  Start();
+  EXPECT_FALSE(Hoofdscherm->AutoBrello->isChecked());
+  EXPECT_EQ(Hoofdscherm->BrelloUpdate->value(), 1);
+  EXPECT_EQ(Hoofdscherm->BrelloPubUpdate->value(), 15);
+  EXPECT_EQ(ReadBytes(Path("KorvelTV.xml.bak")), broken);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(boxes_.size(), 1u);  // a settings file never produces a message
+
+  Stop();
+  EXPECT_EQ(ReadBytes(Path("KorvelTV.xml")), FirstRunSettings());
+  EXPECT_EQ(ReadBytes(Path("KorvelTV.xml.bak")), broken);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings written at the end.
+
+TEST_F(MainWindowTest, FirstRunWithoutChangesWritesTheDefaultSettingsFile) {
+  ASSERT_FALSE(FirstRunSettings().isEmpty());
+  StartShown();
+  Stop();
+  EXPECT_EQ(ReadBytes(Path("KorvelTV.xml")), FirstRunSettings());
+  EXPECT_TRUE(QFileInfo::exists(Path("KorvelTVTitels.xml")));
+}
+
+TEST_F(MainWindowTest, SavedThenDestroyedWritesTheSameFile) {
+  StartShown();
+  Hoofdscherm->JvFormStorage1->SaveSettings();
+  Stop();
+  EXPECT_EQ(ReadBytes(Path("KorvelTV.xml")), FirstRunSettings());
+}
+
+TEST_F(MainWindowTest, ChangedSettingsAreWrittenAndComeBackAtTheNextStart) {
+  StartShown();
+  Hoofdscherm->AutoBrello->setChecked(true);
+  Hoofdscherm->Internationaal->setChecked(true);
+  Hoofdscherm->BrelloUpdate->setValue(9);
+  Hoofdscherm->BrelloPubUpdate->setValue(42);
+  Stop();
+  EXPECT_EQ(ReadBytes(Path("KorvelTV.xml")), SettingsFile("TRUE", "9", "42", "TRUE"));
+
+  Start();
+  EXPECT_TRUE(Hoofdscherm->AutoBrello->isChecked());
+  EXPECT_TRUE(Hoofdscherm->Internationaal->isChecked());
+  EXPECT_FALSE(Hoofdscherm->EnkelReklame->isChecked());
+  EXPECT_EQ(Hoofdscherm->BrelloUpdate->value(), 9);
+  EXPECT_EQ(Hoofdscherm->BrelloPubUpdate->value(), 42);
+}
+
+TEST_F(MainWindowTest, AfsluitenThenEndWritesTheSettingsAsTheyWereAtTheEnd) {
+  StartShown();
+  Hoofdscherm->BrelloPubUpdate->setValue(20);
+  QTimer::singleShot(0, Hoofdscherm, [] { Hoofdscherm->Afsluiten1->trigger(); });
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+  deadline.start(3000);
+  ASSERT_EQ(QCoreApplication::exec(), 0);
+  Stop();
+  EXPECT_EQ(ReadBytes(Path("KorvelTV.xml")), SettingsFile("FALSE", "1", "20"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tag reader.
+
+struct TagCase {
+  std::vector<const char*> lines;
+  const char* tag;
+  const char* expected;
+};
+
+void PrintTo(const TagCase& c, std::ostream* os) {
+  for (const char* line : c.lines) *os << line << "|";
+  *os << " tag " << c.tag;
+}
+
+class ReadXMLTagTest : public MainWindowTest, public ::testing::WithParamInterface<TagCase> {};
+
+TEST_P(ReadXMLTagTest, TakesTheTextBetweenTheFirstTagsOfTheJoinedLines) {
+  Start();
+  QStringList lines;
+  for (const char* line : GetParam().lines) lines << QString::fromUtf8(line);
+  const QStringList before = lines;
+  EXPECT_EQ(Hoofdscherm->ReadXMLTag(lines, QString::fromUtf8(GetParam().tag)),
+            QString::fromUtf8(GetParam().expected));
+  EXPECT_EQ(lines, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ReadXMLTagTest,
+    ::testing::Values(
+        TagCase{{"<Ritnummer>12</Ritnummer>"}, "Ritnummer", "12"},
+        TagCase{{"<Opmerking>regel 1", "regel 2</Opmerking>"}, "Opmerking", "regel 1\r\nregel 2"},
+        TagCase{{"<a>", "</a>"}, "a", "\r\n"}, TagCase{{"<a>x</a><a>y</a>"}, "a", "x"},
+        TagCase{{"<Wagen>0</Wagen>"}, "Wagen", "0"}, TagCase{{"</a><a>x"}, "a", ""},
+        TagCase{{"<a>x"}, "a", ""}, TagCase{{"<a></a>"}, "a", ""}, TagCase{{"<b>x</b>"}, "a", ""},
+        TagCase{{}, "a", ""},
+        TagCase{{"<Reiziger>Café Ü</Reiziger>", "<Datum>1</Datum>"}, "Reiziger", "Café Ü"}));
+
+}  // namespace
