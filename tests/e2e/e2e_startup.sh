@@ -12,8 +12,15 @@ wait_until 15 visible_window '^Korvel® Brello - v1\.0\.0\.0$' || fail "main win
 for folder in KorvelTV KorvelTV/LOGS KorvelTV/XML; do
   [ -d "$E2E_FOLDER/$folder" ] || fail "folder $folder not created"
 done
-wait_until 10 test "$(tray_icon_count)" -ge 1 || fail "no icon in the notification area"
-visible_window '^TVMonitor$' && fail "the monitor must stay hidden without AutoBrello"
+wait_until 10 tray_has_icon || fail "no icon in the notification area"
+# The start-up timer's first tick comes a second after the main window shows; without AutoBrello
+# it must leave the main window shown and the monitor hidden. Wait well past it.
+deadline=$(($(now_ms) + 2500))
+while (($(now_ms) < deadline)); do
+  visible_window '^TVMonitor$' >/dev/null && fail "the monitor must stay hidden without AutoBrello"
+  sleep 0.1
+done
+visible_window '^Korvel® Brello - v1\.0\.0\.0$' >/dev/null || fail "the main window must stay shown"
 
 stop_program
 cmp "$E2E_FOLDER/KorvelTV.xml" "$data/KorvelTV.first-run.xml" || fail "KorvelTV.xml differs"
