@@ -22,7 +22,9 @@ void appendReference(QByteArray& out, char32_t codePoint) {
 }
 
 // Markup text (names, comments, declarations): no references are possible there, so a character
-// without a byte becomes "?", and a line feed becomes CR LF like every other line end.
+// without a byte becomes "_" (the storage's replacement character; a "?" could close an
+// instruction early, as in "Ą>" turning into "?>"), and a line feed becomes CR LF like every other
+// line end.
 void appendMarkup(QByteArray& out, QStringView text) {
   for (QChar c : text) {
     if (c == u'\n') {
@@ -30,7 +32,7 @@ void appendMarkup(QByteArray& out, QStringView text) {
       continue;
     }
     const int byte = windows1252Byte(c.unicode());
-    out += byte < 0 ? '?' : static_cast<char>(byte);
+    out += byte < 0 ? '_' : static_cast<char>(byte);
   }
 }
 
