@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/StorageTestFiles.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -7,16 +9,8 @@
 #include "support/TempProgramFolder.h"
 
 // File bytes print as text, so a difference in a golden comparison reads at a glance.
-void PrintTo(const QByteArray& bytes, std::ostream* os) { *os << bytes.toStdString(); }
-
 namespace {
 QByteArray crlf(QByteArray text) { return text.replace("\n", "\r\n"); }
-
-QByteArray readAll(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
-  return file.readAll();
-}
 
 const QByteArray kDeclaration = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n";
 }  // namespace

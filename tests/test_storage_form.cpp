@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/StorageTestFiles.h"
+
 #include <QFile>
 
 #include "platform/KorvelError.h"
@@ -7,20 +9,8 @@
 #include "support/TempProgramFolder.h"
 
 // File bytes print as text, so a difference in a golden comparison reads at a glance.
-void PrintTo(const QByteArray& bytes, std::ostream* os) { *os << bytes.toStdString(); }
-
 namespace {
 QByteArray crlf(QByteArray text) { return text.replace("\n", "\r\n"); }
-
-QByteArray readAll(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
-  return file.readAll();
-}
-
-QByteArray golden(const char* name) {
-  return readAll(QStringLiteral(KORVEL_TEST_DATA "/storage/") + QString::fromLatin1(name));
-}
 
 // The six settings of the main window as its controls hold them, with the window's pair of
 // storage components wired as the window does it.

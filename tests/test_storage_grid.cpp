@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/StorageTestFiles.h"
+
 #include <QFile>
 
 #include "platform/storage/FormStorage.h"
@@ -9,19 +11,7 @@
 #include "support/TempProgramFolder.h"
 
 // File bytes print as text, so a difference in a golden comparison reads at a glance.
-void PrintTo(const QByteArray& bytes, std::ostream* os) { *os << bytes.toStdString(); }
-
 namespace {
-
-QByteArray readAll(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
-  return file.readAll();
-}
-
-QByteArray golden(const char* name) {
-  return readAll(QStringLiteral(KORVEL_TEST_DATA "/storage/") + QString::fromLatin1(name));
-}
 
 constexpr int kOpmerkingWidth = 402;
 constexpr int kRitnummerWidth = 118;

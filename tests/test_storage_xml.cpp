@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "support/StorageTestFiles.h"
+
 #include "platform/KorvelError.h"
 #include "platform/TextEncodings.h"
 #include "platform/storage/XmlReader.h"
 #include "platform/storage/XmlWriter.h"
 
 // File bytes print as text, so a difference in a golden comparison reads at a glance.
-void PrintTo(const QByteArray& bytes, std::ostream* os) { *os << bytes.toStdString(); }
-
 namespace {
 QByteArray crlf(QByteArray text) { return text.replace("\n", "\r\n"); }
 
