@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "monitor/TTVMonitor.h"
+#include "platform/BuildConfig.h"
 #include "platform/VersionInfo.h"
 #include "platform/ui/Artwork.h"
 #include "platform/ui/MessageDialog.h"

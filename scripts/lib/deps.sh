@@ -1,30 +1,62 @@
 # Installs whatever the project needs that this Debian 12 machine lacks; quick when all is there.
-# Sourced by scripts/run and scripts/test.
+# Sourced by scripts/run, scripts/install and scripts/test.
+#
+# Three sets: what the program needs to build and run on the TV PC (korvel_install_deps), and on
+# top of that what the tests need (korvel_install_test_deps): compilers for fuzzing, test
+# libraries, test servers and the X tools of the end-to-end runs. A TV PC never gets the test set.
 
-KORVEL_PACKAGES=(
+# Build tools and the libraries the program is compiled against.
+KORVEL_BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libcurl4-openssl-dev zlib1g-dev
+  libcurl4-openssl-dev libssl-dev zlib1g-dev
+  python3
+)
+
+# What the program needs at run time: fonts that stand in for the Windows fonts that the windows
+# and the pages ask for (Arial, Tahoma, Times New Roman, Courier New: Liberation; Calibri: Carlito;
+# Cambria: Caladea), certificates for https update checks, the locales of the regional settings.
+KORVEL_RUNTIME_PACKAGES=(
+  fonts-liberation fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core fontconfig
+  ca-certificates locales
+)
+
+# Tests only.
+KORVEL_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
-  fonts-liberation fonts-dejavu-core fontconfig
-  xvfb xauth icewm xdotool x11-utils
+  xvfb xauth icewm xdotool x11-utils x11-xserver-utils x11-apps
   nginx tinyproxy openssl curl
-  locales python3
+  python3-lxml libxml2-utils desktop-file-utils
 )
 
 korvel_install_deps() {
-  local missing=()
+  korvel_install_packages "${KORVEL_BUILD_PACKAGES[@]}" "${KORVEL_RUNTIME_PACKAGES[@]}"
+}
+
+korvel_install_test_deps() {
+  korvel_install_packages "${KORVEL_BUILD_PACKAGES[@]}" "${KORVEL_RUNTIME_PACKAGES[@]}" \
+    "${KORVEL_TEST_PACKAGES[@]}"
+}
+
+# Packages of the given list that are not installed, one a line.
+korvel_missing_packages() {
   local package
-  for package in "${KORVEL_PACKAGES[@]}"; do
+  for package in "$@"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed'; then
-      missing+=("$package")
+      echo "$package"
     fi
   done
+}
+
+korvel_install_packages() {
+  local missing=()
+  mapfile -t missing < <(korvel_missing_packages "$@")
   if ((${#missing[@]})); then
     echo "Installing: ${missing[*]}"
     if [ "$(id -u)" -ne 0 ]; then
-      echo "Missing packages need root: ${missing[*]}" >&2
+      echo "Missing packages need root. Install them with:" >&2
+      echo "  sudo apt-get install --no-install-recommends ${missing[*]}" >&2
       return 1
     fi
     export DEBIAN_FRONTEND=noninteractive

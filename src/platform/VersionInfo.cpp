@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-QString BuildVersion() { return QStringLiteral(KORVEL_VERSION); }
+#include "platform/BuildConfig.h"
 
 void TVersionInfo::ReadVersionInfo() {
   Infos.clear();

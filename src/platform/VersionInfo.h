@@ -14,6 +14,3 @@ class TVersionInfo {
   void ReadVersionInfo();
   QString Value(const QString& name) const;
 };
-
-// The version this program was built as: major.minor.release.build.
-QString BuildVersion();

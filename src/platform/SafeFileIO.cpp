@@ -1,0 +1,158 @@
+#include "platform/SafeFileIO.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+void SetError(QString* error, const QString& text) {
+  if (error != nullptr) *error = text;
+}
+
+QString SystemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+#ifdef Q_OS_UNIX
+// write(2) until everything is out; EINTR is retried, any other failure (ENOSPC, EFBIG) ends it.
+bool WriteAll(int fd, const char* data, qint64 size, int* errorCode) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      *errorCode = errno;
+      return false;
+    }
+    if (written == 0) {
+      *errorCode = ENOSPC;
+      return false;
+    }
+    data += written;
+    size -= written;
+  }
+  return true;
+}
+#endif
+
+}  // namespace
+
+bool ReadRegularFile(const QString& path, QByteArray* contents, QString* error, qint64 maxBytes) {
+  contents->clear();
+#ifdef Q_OS_UNIX
+  const QByteArray name = QFile::encodeName(path);
+  // O_NONBLOCK: opening a FIFO for reading would wait for a writer.
+  const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    SetError(error, SystemError(errno));
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    SetError(error, QStringLiteral("Not a regular file"));
+    return false;
+  }
+  if (info.st_size > maxBytes) {
+    ::close(fd);
+    SetError(error, QStringLiteral("File too large"));
+    return false;
+  }
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    SetError(error, file.errorString());
+    return false;
+  }
+  // The file may grow while it is read; never read more than the limit.
+  *contents = file.read(maxBytes + 1);
+  if (contents->size() > maxBytes || file.error() != QFileDevice::NoError) {
+    SetError(error,
+             contents->size() > maxBytes ? QStringLiteral("File too large") : file.errorString());
+    contents->clear();
+    return false;
+  }
+  return true;
+#else
+  QFile file(path);
+  if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+    SetError(error, file.errorString());
+    return false;
+  }
+  *contents = file.read(maxBytes + 1);
+  return contents->size() <= maxBytes;
+#endif
+}
+
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
+                         int permissions) {
+#ifdef Q_OS_UNIX
+  const QByteArray target = QFile::encodeName(path);
+  QByteArray temporary = target + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) {
+    SetError(error, SystemError(errno));
+    return false;
+  }
+  int code = 0;
+  bool ok = WriteAll(fd, bytes.constData(), bytes.size(), &code);
+  if (ok && ::fchmod(fd, static_cast<mode_t>(permissions)) != 0) {
+    code = errno;
+    ok = false;
+  }
+  if (ok && ::fsync(fd) != 0) {
+    code = errno;
+    ok = false;
+  }
+  if (::close(fd) != 0 && ok) {
+    code = errno;
+    ok = false;
+  }
+  if (ok && ::rename(temporary.constData(), target.constData()) != 0) {
+    code = errno;
+    ok = false;
+  }
+  if (!ok) {
+    ::unlink(temporary.constData());
+    SetError(error, SystemError(code));
+    return false;
+  }
+  // The rename itself reaches the disk with the folder.
+  const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+  const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return true;
+#else
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+    file.cancelWriting();
+    SetError(error, file.errorString());
+    return false;
+  }
+  if (!file.commit()) {
+    SetError(error, file.errorString());
+    return false;
+  }
+  return true;
+#endif
+}
+
+bool CopyFileAtomically(const QString& source, const QString& target, QString* error) {
+  QByteArray bytes;
+  if (!ReadRegularFile(source, &bytes, error)) return false;
+  if (bytes.isEmpty()) {
+    SetError(error, QStringLiteral("Empty file"));
+    return false;
+  }
+  return WriteFileAtomically(target, bytes, error);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// File reading and writing that neither blocks nor loses data.
+//
+// Reading opens only regular files, and never waits on opening: a FIFO, a device or a folder at
+// the path is refused at once (a FIFO would otherwise hold the program before any window shows).
+//
+// Writing replaces a file atomically: the bytes go into a new file beside the target, every
+// write, the flush and the sync to disk are checked, and only a complete copy is renamed over the
+// target. On any failure (a full disk, a file-size limit, a missing folder) the new file is
+// removed and the old file stays whole.
+
+// Reads the whole regular file at path, at most maxBytes of it. Returns false with a readable
+// reason in *error when the path is missing, not a regular file, unreadable, or larger than
+// maxBytes.
+bool ReadRegularFile(const QString& path, QByteArray* contents, QString* error = nullptr,
+                     qint64 maxBytes = qint64(1) << 30);
+
+// Replaces the file at path by bytes, as described above. Returns false (and leaves the old file
+// as it was) on any failure; *error then says why. The new file takes the permissions given.
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr,
+                         int permissions = 0644);
+
+// Copies a regular file to target atomically, only when the source could be read whole and is
+// not empty; the old target stays otherwise.
+bool CopyFileAtomically(const QString& source, const QString& target, QString* error = nullptr);
