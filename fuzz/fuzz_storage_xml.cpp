@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "monitor/core/GridLayoutStorage.h"
 #include "platform/KorvelError.h"
 #include "platform/TextEncodings.h"
-#include "platform/storage/GridLayoutStorage.h"
 #include "platform/storage/StorageValues.h"
 #include "platform/storage/XmlFileStorage.h"
 #include "platform/storage/XmlReader.h"

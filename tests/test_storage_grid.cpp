@@ -4,8 +4,9 @@
 
 #include <QFile>
 
+#include "monitor/core/GridLayoutProperties.h"
+#include "monitor/core/GridLayoutStorage.h"
 #include "platform/storage/FormStorage.h"
-#include "platform/storage/GridLayoutStorage.h"
 #include "platform/storage/XmlReader.h"
 #include "platform/storage/XmlWriter.h"
 #include "support/TempProgramFolder.h"

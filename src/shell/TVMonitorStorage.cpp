@@ -1,6 +1,7 @@
 #include "shell/TVMonitorStorage.h"
 
 #include "monitor/TTVMonitor.h"
+#include "monitor/core/GridLayoutProperties.h"
 
 TVMonitorStorage::TVMonitorStorage(TTVMonitor& monitor)
     : monitor_(monitor),

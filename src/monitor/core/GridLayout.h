@@ -5,22 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/TColor.h"
+
 // The layout of the ride grid as the layout file keeps it: its columns in display order, the
 // heading font and the background colour. The monitor window applies it to its view; the settings
 // storage reads and writes it.
-
-// A colour in the dispatch world's encoding: 0x00BBGGRR for a plain colour, 0xFF0000nn for the
-// system colour with index nn.
-using TColor = std::int32_t;
-inline constexpr TColor clBlack = 0x000000;
-inline constexpr TColor clGray = 0x808080;
-inline constexpr TColor clSilver = 0xC0C0C0;
-inline constexpr TColor clRed = 0x0000FF;
-inline constexpr TColor clLime = 0x00FF00;
-inline constexpr TColor clWhite = 0xFFFFFF;
-inline constexpr TColor clWindowText = static_cast<TColor>(0xFF000008u);
-inline constexpr TColor clBtnFace = static_cast<TColor>(0xFF00000Fu);
-inline constexpr TColor clInfoText = static_cast<TColor>(0xFF000017u);
 
 // Character sets by their numbers.
 inline constexpr int ANSI_CHARSET = 0;

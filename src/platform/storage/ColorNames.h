@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringView>
 
-#include "monitor/core/GridLayout.h"
+#include "platform/TColor.h"
 
 // The colour names of the window framework: the sixteen standard colours, four extra ones, the
 // system colours (0xFF0000nn, nn the system colour index) and clNone / clDefault.

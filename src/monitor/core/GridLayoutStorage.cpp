@@ -1,4 +1,4 @@
-#include "platform/storage/GridLayoutStorage.h"
+#include "monitor/core/GridLayoutStorage.h"
 
 #include <QHash>
 
