@@ -10,6 +10,7 @@
 #include "feed/FeedConversions.h"
 #include "feed/FeedFileError.h"
 #include "feed/FeedReader.h"
+#include "support/FifoFiles.h"
 #include "support/TempProgramFolder.h"
 
 namespace {
@@ -401,6 +402,25 @@ TEST(ReadFeed, UnreadableFileRaisesAndLeavesTheTableOpenAndEmpty) {
   }
   EXPECT_TRUE(table.Active());
   EXPECT_EQ(table.RecordCount(), 0);
+}
+
+// A FIFO in the feed's place (no writer): an error at once, never a wait for a writer.
+TEST(ReadFeed, FifoInPlaceOfTheFeedRaisesAtOnce) {
+  TempProgramFolder folder;
+  const QString path = folder.path(QStringLiteral("KorvelTV/XML/TV_KORVEL.XML"));
+  ASSERT_TRUE(MakeFifo(path));
+  QString message;
+  EXPECT_TRUE(ReturnsPromptly(path, [&] {
+    Brello table;
+    try {
+      ReadFeedIntoTable(path, table, kNl);
+    } catch (const FeedFileError& error) {
+      message = error.message();
+    }
+  }));
+  EXPECT_TRUE(message.startsWith(
+      QStringLiteral("Cannot open file \"%1\". ").arg(QDir::toNativeSeparators(path))))
+      << message.toStdString();
 }
 
 // Each ride must cost about the same however many follow it: a copy of the remaining text per ride

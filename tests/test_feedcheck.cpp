@@ -8,6 +8,8 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include "support/FifoFiles.h"
+
 namespace {
 
 const QString kChecker = QStringLiteral(KORVEL_BINARY_DIR "/src/korvel-feedcheck");
@@ -105,6 +107,16 @@ TEST(FeedCheckFiles, UnreadableFileGivesStatusTwo) {
   EXPECT_TRUE(run.err.startsWith("Cannot open file \"" + path.toUtf8() + "\". ")) << run.err.data();
   EXPECT_TRUE(run.err.endsWith('\n'));
   EXPECT_EQ(run.err.count('\n'), 1);
+}
+
+TEST(FeedCheckFiles, FifoGivesStatusTwoAtOnce) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + QStringLiteral("/TV_KORVEL.XML");
+  ASSERT_TRUE(MakeFifo(path));
+  // A checker waiting for a writer is ended when the run's time is up, and fails the test.
+  const CheckerRun run = RunChecker({path}, QLatin1String(kNl));
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(run.err.startsWith("Cannot open file \"" + path.toUtf8() + "\". ")) << run.err.data();
 }
 
 TEST(FeedCheckFiles, MissingFileGivesStatusTwo) {

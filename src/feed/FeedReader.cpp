@@ -1,11 +1,11 @@
 #include "feed/FeedReader.h"
 
 #include <QDir>
-#include <QFile>
 
 #include "feed/FeedConversions.h"
 #include "feed/FeedFileError.h"
 #include "feed/RideDisplay.h"
+#include "platform/SafeFileIO.h"
 #include "platform/TextEncodings.h"
 
 namespace {
@@ -135,16 +135,15 @@ void ReadFeedIntoTable(const QString& path, Brello& table, const QLocale& locale
                        const std::function<void()>& afterEachRide) {
   EmptyTable(table);
   // Read-only: other readers may share the file; on Windows the dispatch system cannot write it
-  // meanwhile, elsewhere there is no such lock to take.
-  QFile file(path);
+  // meanwhile, elsewhere there is no such lock to take. Only a regular file is read, and opening
+  // never waits: a FIFO in its place would hold the monitor for good.
   const QString shownPath = QDir::toNativeSeparators(path);
-  if (!file.open(QIODevice::ReadOnly))
-    throw FeedFileError(
-        QStringLiteral("Cannot open file \"%1\". %2").arg(shownPath, file.errorString()));
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError)
-    throw FeedFileError(
-        QStringLiteral("Cannot read file \"%1\". %2").arg(shownPath, file.errorString()));
-  file.close();
+  QByteArray bytes;
+  QString error;
+  bool opened = false;
+  if (!ReadRegularFile(path, &bytes, &error, kMaxReadBytes, &opened))
+    throw FeedFileError((opened ? QStringLiteral("Cannot read file \"%1\". %2")
+                                : QStringLiteral("Cannot open file \"%1\". %2"))
+                            .arg(shownPath, error));
   ReadRides(FeedTextFromBytes(bytes), table, locale, afterEachRide);
 }

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -44,8 +45,10 @@ bool WriteAll(int fd, const char* data, qint64 size, int* errorCode) {
 
 }  // namespace
 
-bool ReadRegularFile(const QString& path, QByteArray* contents, QString* error, qint64 maxBytes) {
+bool ReadRegularFile(const QString& path, QByteArray* contents, QString* error, qint64 maxBytes,
+                     bool* opened) {
   contents->clear();
+  if (opened != nullptr) *opened = false;
 #ifdef Q_OS_UNIX
   const QByteArray name = QFile::encodeName(path);
   // O_NONBLOCK: opening a FIFO for reading would wait for a writer.
@@ -60,41 +63,81 @@ bool ReadRegularFile(const QString& path, QByteArray* contents, QString* error, 
     SetError(error, QStringLiteral("Not a regular file"));
     return false;
   }
+  if (opened != nullptr) *opened = true;
   if (info.st_size > maxBytes) {
     ::close(fd);
     SetError(error, QStringLiteral("File too large"));
     return false;
   }
-  QFile file;
-  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
+  // Room for the size found plus one byte, so that a file that grew meanwhile is noticed
+  // without reserving the whole limit up front.
+  QByteArray bytes;
+  bytes.resize(static_cast<qsizetype>(info.st_size) + 1);
+  qint64 filled = 0;
+  while (true) {
+    if (filled == bytes.size()) {
+      if (filled > maxBytes) break;
+      bytes.resize(static_cast<qsizetype>(std::min(maxBytes + 1, 2 * filled)));
+    }
+    const ssize_t got =
+        ::read(fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int code = errno;
+      ::close(fd);
+      SetError(error, SystemError(code));
+      return false;
+    }
+    if (got == 0) break;
+    filled += got;
+  }
+  ::close(fd);
+  if (filled > maxBytes) {
+    SetError(error, QStringLiteral("File too large"));
+    return false;
+  }
+  bytes.truncate(static_cast<qsizetype>(filled));
+  *contents = std::move(bytes);
+  return true;
+#else
+  QFile file(path);
+  const QFileInfo info(path);
+  if (info.exists() && !info.isFile()) {
+    SetError(error, QStringLiteral("Not a regular file"));
+    return false;
+  }
+  if (!file.open(QIODevice::ReadOnly)) {
     SetError(error, file.errorString());
     return false;
   }
-  // The file may grow while it is read; never read more than the limit.
-  *contents = file.read(maxBytes + 1);
-  if (contents->size() > maxBytes || file.error() != QFileDevice::NoError) {
+  if (opened != nullptr) *opened = true;
+  if (file.size() > maxBytes) {
+    SetError(error, QStringLiteral("File too large"));
+    return false;
+  }
+  *contents = file.readAll();
+  if (file.error() != QFileDevice::NoError || contents->size() > maxBytes) {
     SetError(error,
              contents->size() > maxBytes ? QStringLiteral("File too large") : file.errorString());
     contents->clear();
     return false;
   }
   return true;
-#else
-  QFile file(path);
-  if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-    SetError(error, file.errorString());
-    return false;
-  }
-  *contents = file.read(maxBytes + 1);
-  return contents->size() <= maxBytes;
 #endif
 }
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
                          int permissions) {
 #ifdef Q_OS_UNIX
-  const QByteArray target = QFile::encodeName(path);
+  // A link stays a link: the file it points to is the one replaced.
+  const QFileInfo info(path);
+  const QString resolved = !info.isSymLink()                    ? path
+                           : info.canonicalFilePath().isEmpty() ? info.symLinkTarget()
+                                                                : info.canonicalFilePath();
+  const QByteArray target = QFile::encodeName(resolved);
+  // A file that exists keeps its permissions.
+  struct stat old {};
+  if (::stat(target.constData(), &old) == 0) permissions = static_cast<int>(old.st_mode & 07777);
   QByteArray temporary = target + ".XXXXXX";
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
@@ -125,7 +168,7 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     return false;
   }
   // The rename itself reaches the disk with the folder.
-  const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+  const QByteArray folder = QFile::encodeName(QFileInfo(resolved).absolutePath());
   const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
     ::fsync(dirFd);

@@ -13,11 +13,16 @@
 // target. On any failure (a full disk, a file-size limit, a missing folder) the new file is
 // removed and the old file stays whole.
 
+// The largest file read unless a caller says otherwise: far above any feed, page or settings
+// file, and low enough that the program can still hold the text decoded from it.
+inline constexpr qint64 kMaxReadBytes = qint64(1) << 30;
+
 // Reads the whole regular file at path, at most maxBytes of it. Returns false with a readable
 // reason in *error when the path is missing, not a regular file, unreadable, or larger than
-// maxBytes.
+// maxBytes. *opened tells the callers that name the two apart whether the failure came after
+// the file was opened (reading, size) or before (missing, not a regular file, no access).
 bool ReadRegularFile(const QString& path, QByteArray* contents, QString* error = nullptr,
-                     qint64 maxBytes = qint64(1) << 30);
+                     qint64 maxBytes = kMaxReadBytes, bool* opened = nullptr);
 
 // Replaces the file at path by bytes, as described above. Returns false (and leaves the old file
 // as it was) on any failure; *error then says why. The new file takes the permissions given.

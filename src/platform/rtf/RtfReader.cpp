@@ -1,9 +1,9 @@
 #include "platform/rtf/RtfReader.h"
 
-#include <QFile>
 #include <QTextDocument>
 
 #include "platform/KorvelError.h"
+#include "platform/SafeFileIO.h"
 #include "platform/TextEncodings.h"
 #include "platform/rtf/RtfParser.h"
 
@@ -29,14 +29,14 @@ void ReadRtf(QByteArrayView data, QTextDocument& document) {
 }
 
 void LoadPageFile(const QString& path, QTextDocument& document) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    throw KorvelError(
-        QStringLiteral("Kan bestand %1 niet openen: %2").arg(path, file.errorString()));
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError)
-    throw KorvelError(
-        QStringLiteral("Kan bestand %1 niet lezen: %2").arg(path, file.errorString()));
+  // Only a regular file, opened without waiting: a FIFO page is a page that cannot be loaded.
+  QByteArray bytes;
+  QString error;
+  bool opened = false;
+  if (!ReadRegularFile(path, &bytes, &error, kMaxReadBytes, &opened))
+    throw KorvelError((opened ? QStringLiteral("Kan bestand %1 niet lezen: %2")
+                              : QStringLiteral("Kan bestand %1 niet openen: %2"))
+                          .arg(path, error));
   if (LooksLikeRtf(bytes)) {
     ReadRtf(bytes, document);
     return;

@@ -3,11 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include "platform/KorvelError.h"
 #include "platform/ProgramFolder.h"
+#include "platform/SafeFileIO.h"
 #include "platform/TextEncodings.h"
 #include "platform/storage/StorageValues.h"
 #include "platform/storage/XmlReader.h"
@@ -51,22 +51,25 @@ void XmlFileStorage::LoadFile() {
   if (fullName.isEmpty() || !QFileInfo::exists(fullName)) return;
 
   readOnly_ = !(QFileInfo(fullName).permissions() & QFileDevice::WriteOwner);
-  QFile file(fullName);
+  // Only a regular file is read, without waiting: a FIFO in its place would hold the start-up
+  // before any window shows.
+  QByteArray bytes;
+  QString error;
+  const bool read = ReadRegularFile(fullName, &bytes, &error);
   try {
-    if (!file.open(QIODevice::ReadOnly)) throw KorvelError(file.errorString());
-    XmlDocument read = XmlReader::Read(DecodeFileText(file.readAll()));
-    document_ = std::move(read);
+    if (!read) throw KorvelError(error);
+    document_ = XmlReader::Read(DecodeFileText(bytes));
     return;
   } catch (const KorvelError&) {
     // The window must be built all the same: go on with the defaults. The end-of-run write would
     // replace the only copy of the file, so keep one beside it first.
   }
-  file.close();
   loadFailed_ = true;
   if (readOnly_) return;  // never written, so nothing to protect
-  const QString backup = fullName + QStringLiteral(".bak");
-  QFile::remove(backup);
-  keepFile_ = !QFile::copy(fullName, backup);
+  // An empty file holds nothing to lose, and must not replace an older copy.
+  if (read && bytes.isEmpty()) return;
+  // Only a whole copy replaces the older one; when none can be made, the file itself stays.
+  keepFile_ = !CopyFileAtomically(fullName, fullName + QStringLiteral(".bak"));
 }
 
 void XmlFileStorage::WriteFile() const {
@@ -74,10 +77,9 @@ void XmlFileStorage::WriteFile() const {
   if (fullName.isEmpty() || readOnly_ || keepFile_) return;
   try {
     QDir().mkpath(QFileInfo(fullName).absolutePath());
-    QSaveFile file(fullName);
-    if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(XmlWriter::Write(document_));
-    file.commit();
+    // A full disk or a size limit leaves the old file whole: this run's settings are lost, the
+    // earlier ones are not.
+    WriteFileAtomically(fullName, XmlWriter::Write(document_));
   } catch (const std::exception&) {
     // A settings file that cannot be written costs this run's settings, nothing more.
   }

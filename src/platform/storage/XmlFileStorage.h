@@ -25,13 +25,16 @@ class XmlFileStorage {
   void SetRootNodeName(const QString& name) { rootNodeName_ = name; }
 
   // Reads the file into the document. A missing file gives an empty document. A file that cannot
-  // be read or is not well-formed XML also gives an empty document, so the program starts with
-  // its defaults; it is first copied to FullFileName() + ".bak" (replacing an older copy), and
-  // when that copy cannot be made the file is never written, so it is not lost either way.
+  // be read (a FIFO or a folder included: only regular files are opened, without waiting) or is
+  // not well-formed XML also gives an empty document, so the program starts with its defaults;
+  // it is first copied whole to FullFileName() + ".bak" (replacing an older copy only then), and
+  // when that copy cannot be made the file is never written, so it is not lost either way. An
+  // empty file has nothing to keep: no copy is made and the file is written as usual.
   // Never raises.
   void LoadFile();
-  // Writes the document to the file, replacing it atomically; nothing when the file name is empty
-  // or the file was read-only when loaded. Every failure is ignored. Never raises.
+  // Writes the document to the file, replacing it atomically: on any failure (a full disk, a
+  // size limit) the old file stays whole. Nothing when the file name is empty or the file was
+  // read-only when loaded. Every failure is ignored. Never raises.
   void WriteFile() const;
 
   // The file carried the read-only attribute when it was loaded: saves leave the document

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+#include "platform/SafeFileIO.h"
+#include "support/FifoFiles.h"
+#include "support/FileSizeLimit.h"
+#include "support/StorageTestFiles.h"
+
+namespace {
+
+QStringList FilesIn(const QString& folder) {
+  return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+QByteArray Bytes(qsizetype size, char fill) { return QByteArray(size, fill); }
+
+TEST(SafeFileIO, WriteReplacesTheFileAndKeepsItsPermissions) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("a.xml"));
+  QString error;
+  ASSERT_TRUE(WriteFileAtomically(path, "first", &error)) << error.toStdString();
+  EXPECT_EQ(readAll(path), "first");
+  EXPECT_EQ(QFile::permissions(path) & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ReadGroup | QFileDevice::ReadOther);
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  ASSERT_TRUE(WriteFileAtomically(path, "second"));
+  EXPECT_EQ(readAll(path), "second");
+  EXPECT_EQ(QFile::permissions(path) & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  EXPECT_EQ(FilesIn(dir.path()), QStringList{QStringLiteral("a.xml")});
+}
+
+TEST(SafeFileIO, WriteThroughALinkReplacesTheFileItPointsTo) {
+  QTemporaryDir dir;
+  const QString real = dir.filePath(QStringLiteral("real.xml"));
+  const QString link = dir.filePath(QStringLiteral("link.xml"));
+  ASSERT_TRUE(WriteFileAtomically(real, "old"));
+  ASSERT_TRUE(QFile::link(real, link));
+  ASSERT_TRUE(WriteFileAtomically(link, "new"));
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(readAll(real), "new");
+}
+
+// A write that runs out of room must leave the old file as it was, or no file when there was
+// none, and no temporary file beside it: whether the room ends inside the first block, at a
+// block boundary or further on.
+TEST(SafeFileIO, WriteThatRunsOutOfRoomLeavesTheOldFileWhole) {
+  struct Case {
+    const char* name;
+    bool oldFile;
+    qsizetype size;
+    rlim_t limit;
+  } cases[] = {
+      {"nothing fits", true, 100, 0},
+      {"cut at 4096 bytes", true, 8192, 4096},
+      {"cut inside a block", true, 10000, 5000},
+      {"no older file", false, 8192, 4096},
+  };
+  for (const Case& c : cases) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("KorvelTV.xml"));
+    const QByteArray old = Bytes(3000, 'o');
+    if (c.oldFile) {
+      ASSERT_TRUE(WriteFileAtomically(path, old));
+    }
+    QString error;
+    const bool written = WithFileSizeLimit(
+        c.limit, [&] { return WriteFileAtomically(path, Bytes(c.size, 'n'), &error); });
+    EXPECT_FALSE(written) << c.name;
+    EXPECT_FALSE(error.isEmpty()) << c.name;
+    if (c.oldFile) {
+      EXPECT_EQ(readAll(path), old) << c.name;
+      EXPECT_EQ(FilesIn(dir.path()), QStringList{QStringLiteral("KorvelTV.xml")}) << c.name;
+    } else {
+      EXPECT_FALSE(QFile::exists(path)) << c.name;
+      EXPECT_TRUE(FilesIn(dir.path()).isEmpty()) << c.name;
+    }
+  }
+}
+
+TEST(SafeFileIO, WriteWithinTheLimitSucceeds) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("KorvelTV.xml"));
+  const bool written =
+      WithFileSizeLimit(4096, [&] { return WriteFileAtomically(path, Bytes(4096, 'n')); });
+  EXPECT_TRUE(written);
+  EXPECT_EQ(readAll(path), Bytes(4096, 'n'));
+}
+
+TEST(SafeFileIO, WriteIntoAMissingFolderFails) {
+  QTemporaryDir dir;
+  QString error;
+  EXPECT_FALSE(WriteFileAtomically(dir.filePath(QStringLiteral("nope/a.xml")), "x", &error));
+  EXPECT_FALSE(error.isEmpty());
+}
+
+// A real full file system, where the kernel says ENOSPC; only root can mount one.
+TEST(SafeFileIO, WriteOnAFullFileSystemLeavesTheOldFileWhole) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  QTemporaryDir dir;
+  const QString mount = dir.filePath(QStringLiteral("klein"));
+  ASSERT_TRUE(QDir().mkdir(mount));
+  if (QProcess::execute(QStringLiteral("mount"),
+                        {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                         QStringLiteral("size=16k"), QStringLiteral("tmpfs"), mount}) != 0)
+    GTEST_SKIP() << "no tmpfs could be mounted here";
+  const QString path = mount + QStringLiteral("/KorvelTVTitels.xml");
+  const QByteArray old = Bytes(6000, 'o');
+  const bool oldWritten = WriteFileAtomically(path, old);
+  QString error;
+  const bool written = WriteFileAtomically(path, Bytes(64 * 1024, 'n'), &error);
+  const QByteArray after = readAll(path);
+  const QStringList files = FilesIn(mount);
+  QProcess::execute(QStringLiteral("umount"), {mount});
+  EXPECT_TRUE(oldWritten);
+  EXPECT_FALSE(written);
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_EQ(after, old);
+  EXPECT_EQ(files, QStringList{QStringLiteral("KorvelTVTitels.xml")});
+}
+
+TEST(SafeFileIO, CopyMakesAWholeCopyOrNone) {
+  QTemporaryDir dir;
+  const QString source = dir.filePath(QStringLiteral("a.xml"));
+  const QString target = dir.filePath(QStringLiteral("a.xml.bak"));
+  ASSERT_TRUE(WriteFileAtomically(target, "older copy"));
+
+  ASSERT_TRUE(WriteFileAtomically(source, ""));
+  EXPECT_FALSE(CopyFileAtomically(source, target)) << "an empty file is never copied";
+  EXPECT_EQ(readAll(target), "older copy");
+
+  ASSERT_TRUE(WriteFileAtomically(source, Bytes(8192, 's')));
+  EXPECT_FALSE(WithFileSizeLimit(4096, [&] { return CopyFileAtomically(source, target); }));
+  EXPECT_EQ(readAll(target), "older copy");
+
+  EXPECT_TRUE(CopyFileAtomically(source, target));
+  EXPECT_EQ(readAll(target), Bytes(8192, 's'));
+}
+
+TEST(SafeFileIO, ReadTakesRegularFilesOnly) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("a.xml"));
+  QByteArray bytes = "stale";
+  QString error;
+  bool opened = true;
+  EXPECT_FALSE(ReadRegularFile(path, &bytes, &error, kMaxReadBytes, &opened));
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_FALSE(opened);
+  EXPECT_TRUE(bytes.isEmpty());
+
+  EXPECT_FALSE(ReadRegularFile(dir.path(), &bytes, &error, kMaxReadBytes, &opened));
+  EXPECT_FALSE(opened);
+
+  // Larger than the first guess of its size, as a file still growing would be.
+  const QByteArray content = Bytes(100000, 'c') + "end";
+  ASSERT_TRUE(WriteFileAtomically(path, content));
+  EXPECT_TRUE(ReadRegularFile(path, &bytes, &error));
+  EXPECT_EQ(bytes, content);
+  EXPECT_FALSE(ReadRegularFile(path, &bytes, &error, 1000, &opened));
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(error, QStringLiteral("File too large"));
+  EXPECT_TRUE(bytes.isEmpty());
+
+  // Files whose size says 0 while they hold more.
+  EXPECT_TRUE(ReadRegularFile(QStringLiteral("/proc/self/status"), &bytes, &error));
+  EXPECT_TRUE(bytes.startsWith("Name:"));
+}
+
+TEST(SafeFileIO, ReadOfAFifoWithoutWriterReturnsAtOnce) {
+  QTemporaryDir dir;
+  const QString fifo = dir.filePath(QStringLiteral("KorvelTV.xml"));
+  ASSERT_TRUE(MakeFifo(fifo));
+  bool read = true;
+  QString error;
+  EXPECT_TRUE(ReturnsPromptly(fifo, [&] {
+    QByteArray bytes;
+    read = ReadRegularFile(fifo, &bytes, &error);
+  }));
+  EXPECT_FALSE(read);
+  EXPECT_EQ(error, QStringLiteral("Not a regular file"));
+}
+
+}  // namespace
