@@ -1,10 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLocale>
+#include <QTextDocument>
+#include <functional>
+#include <map>
+#include <new>
+#include <stdexcept>
 
 #include "feed/Brello.h"
 #include "monitor/core/DisplayCycle.h"
 #include "platform/KorvelError.h"
+#include "platform/rtf/RtfReader.h"
+#include "support/FifoFiles.h"
 #include "support/TempProgramFolder.h"
 
 namespace {
@@ -27,6 +36,9 @@ class FakeViews : public CycleViews {
   QString page;
   QStringList titles = {"Datum", "Tijdstip", "Verwacht", "Reiziger", "Wagen", "Opmerking"};
   QStringList unloadable;  // page file names whose loading fails
+  // Page file names whose loading raises something other than the program's own error.
+  std::map<QString, std::function<void()>> failing;
+  bool loadFiles = false;  // load the page files for real
   int pendingEventRuns = 0;
 
   void ShowGrid() override { gridShown = true; }
@@ -35,6 +47,11 @@ class FakeViews : public CycleViews {
     page = path.section(u'/', -1);
     pageShown = true;
     if (unloadable.contains(page)) throw KorvelError(QStringLiteral("half written"));
+    if (failing.count(page)) failing[page]();
+    if (loadFiles) {
+      QTextDocument document;
+      LoadPageFile(path, document);
+    }
   }
   void HidePage() override { pageShown = false; }
   void SetColumnTitle(int position, const QString& caption) override { titles[position] = caption; }
@@ -168,13 +185,15 @@ TEST_F(DisplayCycleTest, MissingFeedShowsNothingAndKeepsTheTable) {
 TEST_F(DisplayCycleTest, ReadingErrorKeepsTheCycleGoingWithTheListHidden) {
   folder.write(QStringLiteral("KorvelTV/XML/TV_KORVEL.XML"),
                "<KorvelInfoBlok><RitInformatie><Ritnummer>1</Ritnummer></RitInformatie>"
-               "<RitInformatie><Ritnummer>1a</Ritnummer></RitInformatie></KorvelInfoBlok>");
+               "<RitInformatie><Ritnummer>2</Ritnummer></RitInformatie>"
+               "<RitInformatie><Ritnummer>2a</Ritnummer></RitInformatie></KorvelInfoBlok>");
   writePages({1});
   EXPECT_THROW(cycle.Timer1Timer(), KorvelError);
   EXPECT_EQ(views.showing(), ".");
   EXPECT_TRUE(cycle.Timer1.isActive());
   EXPECT_EQ(cycle.Timer1.interval(), 60 * 1000);
   EXPECT_EQ(cycle.CycleStep, 0);
+  EXPECT_EQ(table.RecordCount(), 2);
   EXPECT_EQ(table.RecNo(), 1) << "the table is moved to its first ride all the same";
   EXPECT_EQ(ticks(1), "P1") << "the tick after a failed reading is a page step";
   writeFeed({1});
@@ -187,6 +206,82 @@ TEST_F(DisplayCycleTest, PageThatCannotBeLoadedIsPassedByForTheRideList) {
   views.unloadable << QStringLiteral("TV_KORVEL_PUB_1.RTF");
   EXPECT_EQ(ticks(4), "R R P2 R");
   EXPECT_EQ(cycle.Timer1.interval(), 60 * 1000);
+}
+
+// Any error while a page loads, not only the program's own: the page is passed by, the error
+// reaches the caller (the error report), and the cycle goes on with the rides.
+TEST_F(DisplayCycleTest, AnyErrorWhileAPageLoadsKeepsTheCycleGoing) {
+  struct Case {
+    const char* name;
+    std::function<void()> raise;
+  } cases[] = {
+      {"out of memory", [] { throw std::bad_alloc(); }},
+      {"other error", [] { throw std::runtime_error("kapot"); }},
+      {"not even an exception", [] { throw 42; }},
+  };
+  writeFeed({1});
+  writePages({1, 2});
+  for (const Case& c : cases) {
+    Brello caseTable;
+    FakeViews caseViews;
+    caseViews.failing[QStringLiteral("TV_KORVEL_PUB_1.RTF")] = c.raise;
+    DisplayCycle caseCycle(caseTable, settings, caseViews);
+    caseCycle.Locale = QLocale(QStringLiteral("nl_NL"));
+    caseCycle.Timer1Timer();
+    EXPECT_EQ(caseViews.showing(), "R") << c.name;
+    EXPECT_ANY_THROW(caseCycle.Timer1Timer()) << c.name;
+    EXPECT_TRUE(caseCycle.Timer1.isActive()) << c.name;
+    EXPECT_EQ(caseViews.showing(), ".") << c.name;
+    QStringList shown;
+    for (int i = 0; i < 3; ++i) {
+      caseCycle.Timer1Timer();
+      EXPECT_TRUE(caseCycle.Timer1.isActive()) << c.name;
+      shown << caseViews.showing();
+    }
+    EXPECT_EQ(shown.join(u' '), "R P2 R") << c.name;
+  }
+}
+
+TEST_F(DisplayCycleTest, AnyErrorDuringARidePassKeepsTheCycleGoing) {
+  struct FailingViews : FakeViews {
+    void ProcessPendingEvents() override { throw std::bad_alloc(); }
+  } failingViews;
+  DisplayCycle failingCycle(table, settings, failingViews);
+  writeFeed({1, 2});
+  EXPECT_THROW(failingCycle.Timer1Timer(), std::bad_alloc);
+  EXPECT_TRUE(failingCycle.Timer1.isActive());
+  EXPECT_EQ(failingCycle.Timer1.interval(), 60 * 1000);
+}
+
+// A FIFO as page (no writer): it exists, so it is a page, one that cannot be loaded and is passed
+// by at once.
+TEST_F(DisplayCycleTest, FifoPageIsPassedBy) {
+  writeFeed({1});
+  writePages({2});
+  const QString fifo = folder.path(QStringLiteral("KorvelTV/XML/TV_KORVEL_PUB_1.RTF"));
+  ASSERT_TRUE(MakeFifo(fifo));
+  // Should the load wait for a writer, this fails instead of hanging the ticks below.
+  ASSERT_TRUE(ReturnsPromptly(fifo, [&] {
+    QTextDocument document;
+    try {
+      LoadPageFile(fifo, document);
+    } catch (const KorvelError&) {
+    }
+  }));
+  views.loadFiles = true;
+  EXPECT_EQ(ticks(4), "R R P2 R");
+}
+
+// The heading timer is connected to its handler: let it fire for real.
+TEST_F(DisplayCycleTest, HeadingTimerChangesTheHeadings) {
+  writeFeed({1});
+  settings.internationaal = true;
+  ticks(1);  // ride list
+  cycle.Inter.start(1);
+  const QDeadlineTimer deadline(10000);
+  while (views.titles[0] == u"Datum" && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  EXPECT_EQ(views.titles[0], "Date");
 }
 
 TEST_F(DisplayCycleTest, HeadingsAlternateOnlyWhileTheRideListIsCurrent) {

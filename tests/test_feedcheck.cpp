@@ -119,6 +119,35 @@ TEST(FeedCheckFiles, FifoGivesStatusTwoAtOnce) {
   EXPECT_TRUE(run.err.startsWith("Cannot open file \"" + path.toUtf8() + "\". ")) << run.err.data();
 }
 
+// A feed the checker cannot hold ends with a message and status 2, never an abort: one beyond
+// the size any feed may have, and one below it that does not fit in the memory the run may use.
+TEST(FeedCheckFiles, FeedTooLargeToHoldGivesStatusTwo) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + QStringLiteral("/TV_KORVEL.XML");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(file.resize(qint64(3) << 30));  // sparse: no disk space taken
+  file.close();
+  CheckerRun run = RunChecker({path}, QLatin1String(kNl));
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(run.err.startsWith("Cannot read file \"" + path.toUtf8() + "\". ")) << run.err.data();
+
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address space limit and the address sanitizer do not go together";
+#else
+  ASSERT_TRUE(file.resize(qint64(900) << 20));
+  QProcess process;
+  process.start(QStringLiteral("bash"),
+                {QStringLiteral("-c"), QStringLiteral("ulimit -v 600000 && exec \"$0\" \"$1\""),
+                 kChecker, path});
+  ASSERT_TRUE(process.waitForFinished(30000));
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), 2);
+  const QByteArray err = process.readAllStandardError();
+  EXPECT_TRUE(err.startsWith("Cannot read file \"" + path.toUtf8() + "\". ")) << err.data();
+#endif
+}
+
 TEST(FeedCheckFiles, MissingFileGivesStatusTwo) {
   const CheckerRun run =
       RunChecker({kData + QStringLiteral("does_not_exist.xml")}, QLatin1String(kNl));

@@ -14,6 +14,7 @@
 #include "monitor/GridStyle.h"
 #include "monitor/TTVMonitor.h"
 #include "platform/KorvelError.h"
+#include "support/TempProgramFolder.h"
 
 namespace {
 
@@ -82,6 +83,23 @@ class MonitorTest : public ::testing::Test {
   FixedSettings settings;
   TTVMonitor monitor;
 };
+
+// The window's own handling of pending events during a feed reading: an event waiting when the
+// reading starts runs after the first ride, before the reading ends.
+TEST_F(MonitorTest, PendingEventsRunBetweenTheRidesOfAReading) {
+  TempProgramFolder folder;
+  QByteArray feed = "<KorvelInfoBlok>\r\n";
+  for (int n = 1; n <= 3; ++n)
+    feed +=
+        "<RitInformatie><Ritnummer>" + QByteArray::number(n) + "</Ritnummer></RitInformatie>\r\n";
+  folder.write(QStringLiteral("KorvelTV/XML/TV_KORVEL.XML"), feed + "</KorvelInfoBlok>\r\n");
+  int ridesWhenRun = -1;
+  QTimer::singleShot(0, &monitor, [&] { ridesWhenRun = monitor.Brello.RecordCount(); });
+  monitor.Timer1Timer();
+  monitor.Cycle.Timer1.stop();
+  EXPECT_EQ(monitor.Brello.RecordCount(), 3);
+  EXPECT_EQ(ridesWhenRun, 1);
+}
 
 TEST_F(MonitorTest, RowsAlternateSilverAndGrayFromTheFirstRide) {
   Fill({MakeRide(1, At(10, 0), At(10, 0)), MakeRide(2, At(10, 0), At(10, 0)),

@@ -1,9 +1,12 @@
 // Reads a ride feed file the way the monitor does and prints the rides as the grid shows them,
 // one line a ride, so a feed can be checked without the display.
 #include <QCoreApplication>
+#include <QDir>
 #include <QLocale>
 #include <QStringList>
 #include <cstdio>
+#include <exception>
+#include <new>
 
 #include "feed/Brello.h"
 #include "feed/FeedFileError.h"
@@ -69,17 +72,28 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QLocale locale = QLocale::system();
-  Brello table;
+  const QString shownPath = QDir::toNativeSeparators(args.at(1));
+  // A feed too large to hold ends like any feed that cannot be read: a message and status 2,
+  // never an abort.
   try {
-    ReadFeedIntoTable(args.at(1), table, locale);
-  } catch (const FeedFileError& error) {
-    PrintError(error.message());
-    return 2;
-  } catch (const KorvelError& error) {
+    Brello table;
+    try {
+      ReadFeedIntoTable(args.at(1), table, locale);
+    } catch (const FeedFileError& error) {
+      PrintError(error.message());
+      return 2;
+    } catch (const KorvelError& error) {
+      PrintRides(table, locale);
+      PrintError(error.message());
+      return 1;
+    }
     PrintRides(table, locale);
-    PrintError(error.message());
-    return 1;
+    return 0;
+  } catch (const std::bad_alloc&) {
+    PrintError(QStringLiteral("Cannot read file \"%1\". Out of memory").arg(shownPath));
+  } catch (const std::exception& error) {
+    PrintError(QStringLiteral("Cannot read file \"%1\". %2")
+                   .arg(shownPath, QString::fromLocal8Bit(error.what())));
   }
-  PrintRides(table, locale);
-  return 0;
+  return 2;
 }

@@ -27,6 +27,12 @@ class Finally {
  private:
   Action action_;
 };
+// A page or a feed exists whatever its kind, so that one that cannot be read (a FIFO) is passed by
+// or reported like any unreadable file; a folder is none.
+bool Exists(const QString& path) {
+  const QFileInfo info(path);
+  return info.exists() && !info.isDir();
+}
 }  // namespace
 
 DisplayCycle::DisplayCycle(Brello& table, CycleSettings& settings, CycleViews& views,
@@ -55,6 +61,12 @@ QString DisplayCycle::PagePath(int number) {
 QString DisplayCycle::FeedPath() { return ProgramFolder() + QLatin1String(kFeedRelativePath); }
 
 void DisplayCycle::Timer1Timer() {
+  // Whatever a step raises, the cycle goes on: the error reaches the error report, and the next
+  // tick comes. A step left halfway is not resumed; the next tick starts with a ride pass.
+  Finally keepGoing([this] {
+    if (CycleStep > 0) CycleStep = -1;
+    if (!Timer1.isActive()) Timer1.start();
+  });
   ++CycleStep;
   if (settings_.EnkelReklame()) CycleStep = 1;
   if (settings_.NooitReklame()) CycleStep = 0;
@@ -67,7 +79,7 @@ void DisplayCycle::Timer1Timer() {
 bool DisplayCycle::PageStep() {
   ++PageNumber;
   const QString path = PagePath(PageNumber);
-  if (!QFileInfo(path).isFile()) {
+  if (!Exists(path)) {
     CycleStep = 0;
     PageNumber = 0;
     return false;
@@ -84,6 +96,13 @@ bool DisplayCycle::PageStep() {
     views_.HidePage();
     CycleStep = 0;
     return false;
+  } catch (...) {
+    // Anything else (no memory for a huge page): the page is passed by too, but the error must
+    // reach the report, so this tick ends here and the next one reads the rides.
+    views_.HidePage();
+    CycleStep = -1;
+    Timer1.start();
+    throw;
   }
   CycleStep = -1;
   Timer1.start();
@@ -100,7 +119,7 @@ void DisplayCycle::RidePass() {
     Timer1.start();
   });
   const QString feed = FeedPath();
-  if (!QFileInfo(feed).isFile()) return;
+  if (!Exists(feed)) return;
   ReadFeedIntoTable(feed, table_, Locale, [this] { views_.ProcessPendingEvents(); });
   views_.ShowGrid();
 }
