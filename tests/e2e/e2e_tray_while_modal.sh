@@ -15,11 +15,12 @@ tray_icon() {
   xwininfo -tree -id "$tray" | awk '/^ +0x[0-9a-f]+ / {print $1; exit}'
 }
 main_hidden() { ! visible_window "$main_title"; }
-# The program's mapped windows that carry no title: its pop-up menus.
+# A mapped window of the program's that was not there before: its pop-up menu.
+windows_before=
 menu_shown() {
   local id
   for id in $(find_windows --onlyvisible --pid "$E2E_APP_PID"); do
-    [ -z "$(xdotool getwindowname "$id" 2>/dev/null)" ] && return 0
+    grep -q -x "$id" <<<"$windows_before" || return 0
   done
   return 1
 }
@@ -46,6 +47,7 @@ wait_until 10 visible_window "$main_title" || fail "the tray's double click did 
 visible_window "$monitor_title" >/dev/null || fail "Details closed the monitor"
 
 # The right button opens the tray menu; its last item is "Afsluiten".
+windows_before=$(find_windows --onlyvisible --pid "$E2E_APP_PID")
 xdotool mousemove --window "$icon" 4 4 click 3
 wait_until 10 menu_shown || fail "the tray menu did not open while the monitor is modal"
 xdotool key Up key Return
