@@ -29,20 +29,22 @@ stop_xclock() {
 }
 trap 'stop_xclock; e2e_cleanup' EXIT
 
-# Context switches of all threads of a process: voluntary and involuntary, then voluntary alone.
-switches() {
-  cat /proc/"$1"/task/*/status 2>/dev/null |
-    awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ {n += $2} /^voluntary/ {v += $2}
-         END {print n + 0, v + 0}'
-}
-threads() { ls /proc/"$1"/task | wc -l; }
-# "tid name switches" for each thread of a process.
+# "tid name voluntary involuntary" for each thread of a process.
 per_thread() {
   local task
   for task in /proc/"$1"/task/*; do
-    awk -v tid="${task##*/}" '/^Name:/ {name = $2} /^(voluntary|nonvoluntary)_ctxt_switches:/ {n += $2}
-      END {print tid, name, n + 0}' "$task/status" 2>/dev/null || true
+    awk -v tid="${task##*/}" '/^Name:/ {name = $2} /^voluntary_ctxt_switches:/ {v = $2}
+      /^nonvoluntary_ctxt_switches:/ {n = $2} END {print tid, name, v + 0, n + 0}' \
+      "$task/status" 2>/dev/null || true
   done
+}
+# CPU time of a process so far, in clock ticks (user + system).
+cpu_ticks() { awk '{print $14 + $15}' /proc/"$1"/stat; }
+# Switches between two listings, per thread: a thread that ended in between is left out (its
+# last counts are gone with it), one that started counts from zero.
+deltas() {
+  awk 'NR == FNR {v[$1] = $3; n[$1] = $4; next} {print $1, $2, $3 - v[$1], $4 - n[$1]}' \
+    <(echo "$1") <(echo "$2")
 }
 
 start_display
@@ -61,29 +63,35 @@ wait_until 10 visible_window '^xclock$' || fail "xclock not shown"
 settle=$((started + 8000 - $(now_ms)))
 ((settle > 0)) && sleep "$(awk -v ms="$settle" 'BEGIN {print ms / 1000}')"
 
-read -r program_before program_vol_before <<<"$(switches "$E2E_APP_PID")"
-threads_before=$(per_thread "$E2E_APP_PID")
-read -r xclock_before xclock_vol_before <<<"$(switches "$XCLOCK_PID")"
+program_before=$(per_thread "$E2E_APP_PID")
+xclock_before=$(per_thread "$XCLOCK_PID")
+program_cpu=$(cpu_ticks "$E2E_APP_PID")
+xclock_cpu=$(cpu_ticks "$XCLOCK_PID")
 begin=$(now_ms)
 sleep "$seconds"
-read -r program_after program_vol_after <<<"$(switches "$E2E_APP_PID")"
-threads_after=$(per_thread "$E2E_APP_PID")
-read -r xclock_after xclock_vol_after <<<"$(switches "$XCLOCK_PID")"
+program_after=$(per_thread "$E2E_APP_PID")
+xclock_after=$(per_thread "$XCLOCK_PID")
+program_cpu=$(($(cpu_ticks "$E2E_APP_PID") - program_cpu))
+xclock_cpu=$(($(cpu_ticks "$XCLOCK_PID") - xclock_cpu))
 span=$(($(now_ms) - begin))
-program_threads=$(threads "$E2E_APP_PID")
-xclock_threads=$(threads "$XCLOCK_PID")
 
 stop_xclock
 stop_program
-awk -v p=$((program_after - program_before)) -v x=$((xclock_after - xclock_before)) \
-  -v pv=$((program_vol_after - program_vol_before)) -v xv=$((xclock_vol_after - xclock_vol_before)) \
-  -v ms="$span" -v pt="$program_threads" -v xt="$xclock_threads" 'BEGIN {
+{
+  deltas "$program_before" "$program_after" | sed 's/^/p /'
+  deltas "$xclock_before" "$xclock_after" | sed 's/^/x /'
+} | awk -v ms="$span" -v pc="$program_cpu" -v xc="$xclock_cpu" -v hz="$(getconf CLK_TCK)" '
+  {v[$1] += $4; n[$1] += $5; threads[$1]++}
+  $1 == "p" {lines = lines sprintf("  %-16s %4d voluntary, %4d involuntary\n", $3, $4, $5)}
+  END {
     printf "span %.1f s\n", ms / 1000
-    printf "KorvelTV: %d switches over %d threads, %.2f/s (voluntary %.2f/s)\n", p, pt, p * 1000 / ms, pv * 1000 / ms
-    printf "xclock -update 1: %d switches over %d threads, %.2f/s (voluntary %.2f/s)\n", x, xt, x * 1000 / ms, xv * 1000 / ms
-    if (x > 0) printf "ratio KorvelTV / xclock: %.2f\n", p / x
+    printf "KorvelTV: %.2f switches/s over %d threads (voluntary %.2f/s)\n",
+      (v["p"] + n["p"]) * 1000 / ms, threads["p"], v["p"] * 1000 / ms
+    printf "xclock -update 1: %.2f switches/s over %d threads (voluntary %.2f/s)\n",
+      (v["x"] + n["x"]) * 1000 / ms, threads["x"], v["x"] * 1000 / ms
+    printf "processor time: KorvelTV %.1f ms/s, xclock %.1f ms/s\n", pc * 1000 / hz * 1000 / ms,
+      xc * 1000 / hz * 1000 / ms
+    if (v["x"] + n["x"] > 0) printf "ratio KorvelTV / xclock: %.2f\n", (v["p"] + n["p"]) / (v["x"] + n["x"])
+    printf "KorvelTV by thread:\n%s", lines
   }'
-echo "KorvelTV by thread (switches over the span):"
-awk 'NR == FNR {before[$1] = $3; next} {printf "  %-16s %d\n", $2, $3 - before[$1]}' \
-  <(echo "$threads_before") <(echo "$threads_after")
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"

@@ -481,6 +481,53 @@ TEST_F(MonitorTest, UnreadablePageRaisesForTheCycle) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The heading timer shares the clock's wake-ups while the clock runs.
+
+class InternationalSettings : public FixedSettings {
+ public:
+  bool Internationaal() const override { return true; }
+};
+
+struct SharedWakeCase {
+  const char* name;
+  int headingDueMs;  // when the heading timer falls due, from the clock's tick
+  bool switchesNow;
+};
+
+void PrintTo(const SharedWakeCase& c, std::ostream* os) { *os << c.name; }
+
+class SharedWakeTest : public ::testing::TestWithParam<SharedWakeCase> {};
+
+TEST_P(SharedWakeTest, HeadingTickDueBeforeTheNextSecondRunsWithTheClock) {
+  const SharedWakeCase& c = GetParam();
+  InternationalSettings settings;
+  TTVMonitor monitor(settings);
+  monitor.Cycle.Timer1.stop();
+  monitor.Cycle.CycleStep = 0;  // the list is current
+  // The clock ticks at the turn of a second, so its next tick is a second away.
+  monitor.DateLabel1.SetClock([] { return QDateTime(QDate(2026, 12, 17), QTime(10, 0, 0)); });
+  monitor.Cycle.Inter.start(c.headingDueMs);
+  monitor.DateLabel1.Tick();
+  const int first = monitor.DBGrid1.horizontalHeader()->logicalIndex(0);
+  EXPECT_EQ(monitor.GridColumns.Column(first).Title.Caption,
+            c.switchesNow ? QStringLiteral("Date") : QStringLiteral("Datum"));
+  EXPECT_EQ(monitor.Cycle.EnglishTitles, c.switchesNow);
+  EXPECT_TRUE(monitor.Cycle.Inter.isActive());
+  if (c.switchesNow) {
+    // Counted anew from this tick: the next falls due with a later tick of the clock.
+    EXPECT_GT(monitor.Cycle.Inter.remainingTime(), c.headingDueMs - 5);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clock, SharedWakeTest,
+                         ::testing::Values(SharedWakeCase{"DueAtOnce", 0, true},
+                                           SharedWakeCase{"DueHalfASecondBeforeTheNextTick", 500,
+                                                          true},
+                                           SharedWakeCase{"DueWithTheNextTick", 1000, false},
+                                           SharedWakeCase{"DueInFourSeconds", 4000, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
 // A ride pass hides the views and reads the feed while handling events: what reaches the screen
 // meanwhile.
 

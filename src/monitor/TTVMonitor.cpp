@@ -82,6 +82,7 @@ TTVMonitor::TTVMonitor(CycleSettings& settings, QWidget* parent)
   DateLabel1.SetDateTimeFormat(QStringLiteral("dd/mm/yyyy hh:nn:ss"));
   DateLabel1.SetRefreshInterval(1);
   DateLabel1.SetRefreshEnabled(true);
+  connect(&DateLabel1, &TDateLabel::ticked, this, &TTVMonitor::ShareClockWakeUp);
   // A double click on a label is the label's, not the bar's.
   DateLabel1.setAttribute(Qt::WA_NoMousePropagation);
   Label1.setText(QStringLiteral("Korvel Brello "));
@@ -272,6 +273,21 @@ void TTVMonitor::ShowPage(const QString& path) {
 void TTVMonitor::HidePage() {
   if (BrelloPub.isVisible()) HoldViewArea();
   BrelloPub.hide();
+}
+
+void TTVMonitor::ShareClockWakeUp() {
+  // While the clock runs it wakes the process once a second, at the turn of the second. The
+  // heading timer, due every five seconds at a moment of its own, would wake it once more; so
+  // when it falls due before the clock's next tick (a few milliseconds of timer jitter aside),
+  // its tick runs now and its interval is counted anew from here. From then on it falls due
+  // within every fifth of the clock's wake-ups, a tick in five seconds as before. While the
+  // monitor is hidden the clock stops and the heading timer ticks by itself.
+  constexpr int kJitterMs = 2;
+  if (!Cycle.Inter.isActive()) return;
+  const int nextClockTick = DateLabel1.DelayAfter(DateLabel1.CurrentTime());
+  if (Cycle.Inter.remainingTime() >= nextClockTick - kJitterMs) return;
+  Cycle.Inter.start();
+  Cycle.InterTimer();
 }
 
 void TTVMonitor::HoldViewArea() {

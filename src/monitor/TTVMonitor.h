@@ -102,6 +102,8 @@ class TTVMonitor : public QDialog, public CycleViews {
   // between two showings of the list. A view shown again, or the bound, ends the hold.
   void HoldViewArea();
   void ReleaseViewArea();
+  // Lets the heading timer's tick ride on the clock's wake-up (see the .cpp).
+  void ShareClockWakeUp();
 
   bool shownBefore_ = false;
   QTimer viewAreaHold_;       // the bound of a hold: a slow or failed reading shows black after it
