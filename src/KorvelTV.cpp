@@ -10,6 +10,11 @@
 #include "shell/TVMonitorStorage.h"
 
 int main(int argc, char** argv) {
+  // On X11 Qt hands each painted frame over in shared memory and then waits for the server's
+  // answer through its event thread: two more wake-ups for every tick of the clock, on a display
+  // that runs for months. Sent over the connection instead, a second's change of the clock costs
+  // one wake-up, and a full-screen repaint at a ride pass a few milliseconds more.
+  if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
   KorvelApplication app(argc, argv);
   // Hiding every window never ends the program; only closing the main window does.
   app.setQuitOnLastWindowClosed(false);

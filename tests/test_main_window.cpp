@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -14,9 +15,11 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
 #include <QSlider>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -440,6 +443,70 @@ TEST_P(MainMenuMonitorTest, MonitorAlreadyShownFromTheTrayIsOnlyBroughtForward) 
   EXPECT_FALSE(TVMonitor->isModal());
 }
 
+// Which windows the modal showing blocks: a window that gets QEvent::WindowBlocked takes no
+// input until it is unblocked.
+class BlockedWindows : public QObject {
+ public:
+  void Watch(QWidget* widget, const char* name) {
+    widget->winId();
+    names_[widget->windowHandle()] = name;
+    widget->windowHandle()->installEventFilter(this);
+  }
+  bool Blocked(const char* name) const { return blocked_.contains(QString::fromLatin1(name)); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QString name = QString::fromLatin1(names_.value(watched));
+    if (event->type() == QEvent::WindowBlocked) blocked_.insert(name);
+    if (event->type() == QEvent::WindowUnblocked) blocked_.remove(name);
+    return false;
+  }
+
+ private:
+  QHash<QObject*, const char*> names_;
+  QSet<QString> blocked_;
+};
+
+TEST_P(MainMenuMonitorTest, TrayStaysLiveWhileTheMonitorIsModal) {
+  const bool tray = GetParam();
+  StartShown(tray);
+  // The notification-area icon is a window of its own, standing apart from the main window.
+  QWidget trayIconWindow(nullptr, Qt::Window | Qt::FramelessWindowHint);
+  trayIconWindow.resize(16, 16);
+  trayIconWindow.show();
+  BlockedWindows windows;
+  windows.Watch(Hoofdscherm, "main");
+  windows.Watch(&trayIconWindow, "tray");
+  windows.Watch(Hoofdscherm->PopupMenu1, "menu");
+  bool mainBlocked = false, trayBlocked = true, menuBlocked = true;
+  Shown mainAfterDetails = Shown::kNo;
+  bool monitorAfterDetails = false;
+  const bool deadlinePassed = RunModalShowing([] { Hoofdscherm->VMonitor1->trigger(); },
+                                              [&] {
+                                                mainBlocked = windows.Blocked("main");
+                                                trayBlocked = windows.Blocked("tray");
+                                                menuBlocked = windows.Blocked("menu");
+                                                // "Details" shows the main window; the monitor
+                                                // stays, modal towards it.
+                                                Hoofdscherm->Details1->trigger();
+                                                QCoreApplication::processEvents();
+                                                mainAfterDetails = StateOf(Hoofdscherm);
+                                                monitorAfterDetails =
+                                                    TVMonitor->isVisible() &&
+                                                    QApplication::activeModalWidget() == TVMonitor;
+                                                TVMonitor->Sluiten1Click();
+                                              });
+  EXPECT_FALSE(deadlinePassed);
+  EXPECT_TRUE(mainBlocked) << "the monitor is no longer modal towards the main window";
+  EXPECT_FALSE(trayBlocked) << "the tray icon takes no clicks while the monitor is modal";
+  EXPECT_FALSE(menuBlocked) << "the tray menu takes no clicks while the monitor is modal";
+  EXPECT_EQ(mainAfterDetails, Shown::kYes);
+  EXPECT_TRUE(monitorAfterDetails);
+  // Closed, the monitor blocks nothing any more.
+  EXPECT_FALSE(windows.Blocked("main"));
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(NotificationArea, MainMenuMonitorTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Tray" : "NoTray"; });
 
@@ -517,6 +584,31 @@ TEST_F(MainWindowTest, ClosingWhileTheMonitorIsModalEndsTheProgram) {
   EXPECT_FALSE(TVMonitor->isVisible());
   Stop();
   EXPECT_EQ(ReadBytes(Path("KorvelTV.xml")), FirstRunSettings());
+}
+
+// "Afsluiten" from the tray while the monitor is modal ends the program, and a setting changed
+// before is written.
+TEST_F(MainWindowTest, AfsluitenWhileTheMonitorIsModalEndsTheProgramAndWritesTheSettings) {
+  StartShown(/*trayIcon=*/true);
+  Hoofdscherm->Internationaal->setChecked(true);
+  bool monitorWasModal = false;
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+  deadline.start(3000);
+  QTimer::singleShot(0, Hoofdscherm, [&] {
+    QTimer::singleShot(0, TVMonitor, [&] {
+      monitorWasModal = QApplication::activeModalWidget() == TVMonitor;
+      Hoofdscherm->Afsluiten1->trigger();
+    });
+    Hoofdscherm->VMonitor1->trigger();
+  });
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+  EXPECT_TRUE(monitorWasModal);
+  EXPECT_FALSE(TVMonitor->isVisible());
+  EXPECT_FALSE(Hoofdscherm->isVisible());
+  Stop();
+  EXPECT_EQ(ReadBytes(Path("KorvelTV.xml")), SettingsFile("FALSE", "1", "15", "TRUE"));
 }
 
 // ---------------------------------------------------------------------------------------------

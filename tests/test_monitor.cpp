@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QHeaderView>
 #include <QImage>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWheelEvent>
+#include <functional>
 
 #include "feed/RideDisplay.h"
 #include "monitor/FormatDateTime.h"
@@ -199,6 +204,85 @@ TEST_F(MonitorTest, ManyRidesShowFromTheTopWithoutScrollBars) {
   EXPECT_EQ(monitor.DBGrid1.indexAt(QPoint(5, 5)).row(), 0);
 }
 
+void DoubleClick(QWidget& target, QPoint pos) {
+  QMouseEvent event(QEvent::MouseButtonDblClick, pos, target.mapToGlobal(pos), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&target, &event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The grid takes no input but the dragging of columns: it never scrolls and never sizes a column
+// by itself.
+
+void Wheel(QWidget& target, QPoint angle) {
+  const QPoint pos(target.width() / 2, target.height() / 2);
+  QWheelEvent event(pos, target.mapToGlobal(pos), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(&target, &event);
+}
+
+void Key(QWidget& target, Qt::Key key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(&target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+  QApplication::sendEvent(&target, &release);
+}
+
+class GridInputTest : public MonitorTest {
+ protected:
+  void SetUp() override {
+    std::vector<Ride> rides;
+    for (int i = 1; i <= 100; ++i) rides.push_back(MakeRide(i, At(10, 0), At(10, 0)));
+    Fill(rides);
+    monitor.ShowGrid();
+    Render();
+  }
+  // The list shows from its first ride and its first column, as it did.
+  void ExpectFromTheTop() {
+    TNoScrollDBGrid& grid = monitor.DBGrid1;
+    EXPECT_EQ(grid.verticalScrollBar()->value(), 0);
+    EXPECT_EQ(grid.horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(grid.horizontalHeader()->offset(), 0);
+    EXPECT_EQ(grid.rowAt(0), 0);
+    EXPECT_EQ(grid.columnAt(0), grid.horizontalHeader()->logicalIndex(0));
+  }
+};
+
+TEST_F(GridInputTest, WheelNeverScrolls) {
+  for (const QPoint angle :
+       {QPoint(0, -1200), QPoint(-1200, 0), QPoint(0, 1200), QPoint(-600, -600)}) {
+    Wheel(*monitor.DBGrid1.viewport(), angle);
+    Wheel(*monitor.DBGrid1.horizontalHeader()->viewport(), angle);
+  }
+  QCoreApplication::processEvents();
+  ExpectFromTheTop();
+  EXPECT_TRUE(monitor.isVisible());
+}
+
+TEST_F(GridInputTest, KeysAndCellsOutOfSightNeverScroll) {
+  monitor.DBGrid1.setFocus();
+  for (Qt::Key key : {Qt::Key_End, Qt::Key_PageDown, Qt::Key_Down, Qt::Key_Right, Qt::Key_Right,
+                      Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right})
+    Key(monitor.DBGrid1, key);
+  monitor.DBGrid1.scrollTo(monitor.GridColumns.index(99, monitor.GridColumns.columnCount() - 1));
+  QCoreApplication::processEvents();
+  ExpectFromTheTop();
+}
+
+TEST_F(GridInputTest, DoubleClickOnAHeadingDividerKeepsTheWidth) {
+  QHeaderView& header = *monitor.DBGrid1.horizontalHeader();
+  const GridLayout before = monitor.CurrentLayout();
+  for (int position = 0; position < 4; ++position) {
+    const int logical = header.logicalIndex(position);
+    const int divider = header.sectionViewportPosition(logical) + header.sectionSize(logical) - 1;
+    DoubleClick(*header.viewport(), QPoint(divider, header.height() / 2));
+  }
+  DoubleClick(*header.viewport(), QPoint(40, header.height() / 2));  // on a heading itself
+  QCoreApplication::processEvents();
+  EXPECT_EQ(monitor.CurrentLayout(), before);
+  EXPECT_TRUE(monitor.isVisible());
+}
+
 TEST_F(MonitorTest, BarShowsClockAndLabel) {
   EXPECT_EQ(monitor.DateLabel1.geometry().topLeft(), QPoint(8, 0));
   EXPECT_EQ(monitor.DateLabel1.DateTimeFormat(), QStringLiteral("dd/mm/yyyy hh:nn:ss"));
@@ -241,12 +325,6 @@ TEST_F(MonitorTest, SluitenEndsTheModalShowing) {
   EXPECT_NE(result, 99);
   EXPECT_FALSE(monitor.isVisible());
   EXPECT_EQ(granted, 1);
-}
-
-void DoubleClick(QWidget& target, QPoint pos) {
-  QMouseEvent event(QEvent::MouseButtonDblClick, pos, target.mapToGlobal(pos), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&target, &event);
 }
 
 TEST_F(MonitorTest, DoubleClickOnTheGridDoesNotClose) {
@@ -417,6 +495,150 @@ TEST_F(MonitorTest, PageFillsTheAreaAboveTheBar) {
 TEST_F(MonitorTest, UnreadablePageRaisesForTheCycle) {
   EXPECT_THROW(monitor.ShowPage(QStringLiteral(KORVEL_TEST_DATA "/monitor/missing.rtf")),
                KorvelError);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The heading timer shares the clock's wake-ups while the clock runs.
+
+class InternationalSettings : public FixedSettings {
+ public:
+  bool Internationaal() const override { return true; }
+};
+
+struct SharedWakeCase {
+  const char* name;
+  int headingDueMs;  // when the heading timer falls due, from the clock's tick
+  bool switchesNow;
+};
+
+void PrintTo(const SharedWakeCase& c, std::ostream* os) { *os << c.name; }
+
+class SharedWakeTest : public ::testing::TestWithParam<SharedWakeCase> {};
+
+TEST_P(SharedWakeTest, HeadingTickDueBeforeTheNextSecondRunsWithTheClock) {
+  const SharedWakeCase& c = GetParam();
+  InternationalSettings settings;
+  TTVMonitor monitor(settings);
+  monitor.Cycle.Timer1.stop();
+  monitor.Cycle.CycleStep = 0;  // the list is current
+  // The clock ticks at the turn of a second, so its next tick is a second away.
+  monitor.DateLabel1.SetClock([] { return QDateTime(QDate(2026, 12, 17), QTime(10, 0, 0)); });
+  monitor.Cycle.Inter.start(c.headingDueMs);
+  monitor.DateLabel1.Tick();
+  const int first = monitor.DBGrid1.horizontalHeader()->logicalIndex(0);
+  EXPECT_EQ(monitor.GridColumns.Column(first).Title.Caption,
+            c.switchesNow ? QStringLiteral("Date") : QStringLiteral("Datum"));
+  EXPECT_EQ(monitor.Cycle.EnglishTitles, c.switchesNow);
+  EXPECT_TRUE(monitor.Cycle.Inter.isActive());
+  if (c.switchesNow) {
+    // Counted anew from this tick: the next falls due with a later tick of the clock.
+    EXPECT_GT(monitor.Cycle.Inter.remainingTime(), c.headingDueMs - 5);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clock, SharedWakeTest,
+                         ::testing::Values(SharedWakeCase{"DueAtOnce", 0, true},
+                                           SharedWakeCase{"DueHalfASecondBeforeTheNextTick", 500,
+                                                          true},
+                                           SharedWakeCase{"DueWithTheNextTick", 1000, false},
+                                           SharedWakeCase{"DueInFourSeconds", 4000, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// A ride pass hides the views and reads the feed while handling events: what reaches the screen
+// meanwhile.
+
+QByteArray ReadFixture(const char* relative) {
+  QFile file(QString::fromUtf8(KORVEL_TEST_DATA "/") + QString::fromUtf8(relative));
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The monitor with a look at the screen between two rides of a reading.
+class ProbedMonitor : public TTVMonitor {
+ public:
+  using TTVMonitor::TTVMonitor;
+  void ProcessPendingEvents() override {
+    TTVMonitor::ProcessPendingEvents();
+    if (Probe) Probe();
+  }
+  std::function<void()> Probe;
+};
+
+class RidePassScreenTest : public ::testing::Test {
+ protected:
+  RidePassScreenTest() : monitor(settings) {
+    monitor.Cycle.Timer1.stop();
+    monitor.Cycle.Inter.stop();
+    monitor.setGeometry(0, 0, 1920, 1080);
+    folder.write(QStringLiteral("KorvelTV/XML/TV_KORVEL.XML"), ReadFixture("e2e/TV_KORVEL.XML"));
+    monitor.show();
+    monitor.Timer1Timer();  // the first pass shows the list
+    QCoreApplication::processEvents();
+  }
+  // The colour the screen shows inside the first ride's first cell.
+  QColor OnScreen() {
+    const QModelIndex cell =
+        monitor.GridColumns.index(0, monitor.DBGrid1.horizontalHeader()->logicalIndex(0));
+    const QPoint point = monitor.DBGrid1.viewport()->mapTo(
+        &monitor, monitor.DBGrid1.visualRect(cell).topLeft() + QPoint(1, 1));
+    return monitor.screen()->grabWindow(monitor.winId()).toImage().pixelColor(point);
+  }
+  // Handles events until the condition holds or the deadline passes.
+  static bool WaitFor(const std::function<bool()>& condition, int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+      if (clock.elapsed() > milliseconds) return false;
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+  }
+
+  TempProgramFolder folder;
+  FixedSettings settings;
+  ProbedMonitor monitor;
+};
+
+TEST_F(RidePassScreenTest, NoBlackFrameWhileTheListIsReadAgain) {
+  ASSERT_EQ(OnScreen(), kSilver);
+  std::vector<QColor> during;
+  monitor.Probe = [&] {
+    // The pass hid the grid, and the events handled here include its repaint.
+    if (!monitor.DBGrid1.isVisibleTo(&monitor)) during.push_back(OnScreen());
+  };
+  monitor.Timer1Timer();
+  ASSERT_FALSE(during.empty());
+  for (const QColor& colour : during) EXPECT_EQ(colour, kSilver);
+  monitor.Probe = nullptr;
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(monitor.DBGrid1.isVisibleTo(&monitor));
+  EXPECT_EQ(OnScreen(), kSilver);
+}
+
+TEST_F(RidePassScreenTest, WithoutAFeedTheAreaTurnsBlackAfterTheBound) {
+  ASSERT_EQ(OnScreen(), kSilver);
+  folder.remove(QStringLiteral("KorvelTV/XML/TV_KORVEL.XML"));
+  monitor.Timer1Timer();
+  EXPECT_FALSE(monitor.DBGrid1.isVisibleTo(&monitor));
+  EXPECT_TRUE(WaitFor([&] { return OnScreen() == kBlack; }, 3000));
+}
+
+TEST_F(RidePassScreenTest, ClockIsDrawnDuringAPass) {
+  monitor.DateLabel1.SetClock([] { return QDateTime(QDate(2026, 12, 17), QTime(23, 59, 58)); });
+  monitor.DateLabel1.Tick();
+  QCoreApplication::processEvents();
+  const QRect clock = monitor.DateLabel1.geometry().translated(monitor.Panel1.pos());
+  const QImage shown = monitor.screen()->grabWindow(monitor.winId()).toImage().copy(clock);
+  bool changedDuringPass = false;
+  monitor.Probe = [&] {
+    monitor.DateLabel1.SetClock([] { return QDateTime(QDate(2026, 12, 17), QTime(23, 59, 59)); });
+    monitor.DateLabel1.Tick();
+    QCoreApplication::processEvents();
+    if (monitor.screen()->grabWindow(monitor.winId()).toImage().copy(clock) != shown)
+      changedDuringPass = true;
+  };
+  monitor.Timer1Timer();
+  EXPECT_TRUE(changedDuringPass);
 }
 
 }  // namespace

@@ -227,11 +227,22 @@ TEST_F(SettingsControlsTest, TabOrderRunsDownTheCheckBoxesThenTheTrackBars) {
     if ((widget->focusPolicy() & Qt::TabFocus) && Hoofdscherm->TabSheet1->isAncestorOf(widget))
       order.push_back(widget->objectName());
   }
-  ASSERT_GE(order.size(), 6u);
-  // Tab order 0 to 5 are the first six the chain reaches.
-  EXPECT_THAT(std::vector<QString>(order.begin(), order.begin() + 6),
-              ElementsAre("AutoBrello", "EnkelReklame", "NooitReklame", "Internationaal",
-                          "BrelloUpdate", "BrelloPubUpdate"));
+  // Tab order 0 to 5, and nothing else on the page: the update button is a speed button.
+  EXPECT_THAT(order, ElementsAre("AutoBrello", "EnkelReklame", "NooitReklame", "Internationaal",
+                                 "BrelloUpdate", "BrelloPubUpdate"));
+}
+
+TEST_F(SettingsControlsTest, UpdateButtonNeverTakesTheFocus) {
+  Hoofdscherm->show();
+  Hoofdscherm->activateWindow();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Control("SpeedButton4")->focusPolicy(), Qt::NoFocus);
+  // Tab from the last track bar comes round to the first check box, past the button.
+  Hoofdscherm->BrelloPubUpdate->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), Hoofdscherm->BrelloPubUpdate);
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+  QApplication::sendEvent(Hoofdscherm->BrelloPubUpdate, &tab);
+  EXPECT_EQ(QApplication::focusWidget(), Hoofdscherm->AutoBrello);
 }
 
 TEST_F(SettingsControlsTest, ShownWindowStartsWithFocusOnTheFirstCheckBox) {

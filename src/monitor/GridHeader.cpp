@@ -2,7 +2,9 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include "monitor/GridColumnsModel.h"
 #include "monitor/GridStyle.h"
@@ -63,3 +65,7 @@ QSize GridHeader::sectionSizeFromContents(int logicalIndex) const {
   return {metrics.horizontalAdvance(title.Caption) + 2 * kTextInset,
           metrics.height() + kVerticalPadding};
 }
+
+void GridHeader::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
+
+void GridHeader::wheelEvent(QWheelEvent* event) { event->accept(); }

@@ -14,6 +14,10 @@ class GridHeader : public QHeaderView {
  protected:
   void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
   QSize sectionSizeFromContents(int logicalIndex) const override;
+  // Columns change only by dragging: a double click (on a divider it would fit the column to its
+  // contents) and the wheel do nothing.
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   const GridColumnsModel* Columns() const;

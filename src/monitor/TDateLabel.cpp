@@ -50,6 +50,7 @@ void TDateLabel::Tick() {
   const QString text = TextAt(now);
   if (text != this->text()) setText(text);
   if (ShouldRun()) Schedule(now);
+  Q_EMIT ticked();
 }
 
 void TDateLabel::Schedule(const QDateTime& now) { timer_.start(DelayAfter(now)); }

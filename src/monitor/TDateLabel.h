@@ -34,6 +34,7 @@ class TDateLabel : public QLabel {
   const QLocale& Locale() const { return locale_; }
   // Where the label reads the time; the system clock unless a test says otherwise.
   void SetClock(Clock clock);
+  QDateTime CurrentTime() const { return clock_(); }
 
   // One tick of the internal timer: renews the text and schedules the next tick.
   void Tick();
@@ -42,6 +43,10 @@ class TDateLabel : public QLabel {
   // Milliseconds from the given moment to the next tick.
   int DelayAfter(const QDateTime& moment) const;
   bool TimerActive() const { return timer_.isActive(); }
+
+ Q_SIGNALS:
+  // A tick has renewed the text: other once-a-second work may share the wake-up.
+  void ticked();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -7,8 +7,10 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QShowEvent>
 #include <algorithm>
 
 #include "feed/RideDisplay.h"
@@ -16,6 +18,7 @@
 #include "monitor/GridHeader.h"
 #include "monitor/GridStyle.h"
 #include "platform/rtf/RtfReader.h"
+#include "platform/ui/TaskBarHint.h"
 
 TTVMonitor* TVMonitor = nullptr;
 
@@ -25,6 +28,10 @@ constexpr int kBarHeight = 41;
 constexpr int kCellTextInset = 2;
 // A 32-bit whole number takes at most 11 characters ("-2147483648").
 constexpr int kIntegerDisplayWidth = 11;
+// How long the area above the bar may keep the last list while a ride pass reads the feed. A
+// reading takes a few to some tens of milliseconds; one that takes longer shows black, as the
+// hidden views ask.
+constexpr int kViewAreaHoldMs = 250;
 
 const QColor kSilver(192, 192, 192);
 const QColor kGray(128, 128, 128);
@@ -75,6 +82,7 @@ TTVMonitor::TTVMonitor(CycleSettings& settings, QWidget* parent)
   DateLabel1.SetDateTimeFormat(QStringLiteral("dd/mm/yyyy hh:nn:ss"));
   DateLabel1.SetRefreshInterval(1);
   DateLabel1.SetRefreshEnabled(true);
+  connect(&DateLabel1, &TDateLabel::ticked, this, &TTVMonitor::ShareClockWakeUp);
   // A double click on a label is the label's, not the bar's.
   DateLabel1.setAttribute(Qt::WA_NoMousePropagation);
   Label1.setText(QStringLiteral("Korvel Brello "));
@@ -124,6 +132,10 @@ TTVMonitor::TTVMonitor(CycleSettings& settings, QWidget* parent)
   connect(&BrelloPub, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { PopupAt(*BrelloPub.viewport(), pos); });
   BrelloPub.hide();
+
+  viewAreaHold_.setSingleShot(true);
+  viewAreaHold_.setInterval(kViewAreaHoldMs);
+  connect(&viewAreaHold_, &QTimer::timeout, this, &TTVMonitor::ReleaseViewArea);
 
   PlaceViews();
 }
@@ -240,18 +252,58 @@ void TTVMonitor::Sluiten1Click() { close(); }
 void TTVMonitor::ShowGrid() {
   DBGrid1.show();
   DBGrid1.scrollToTop();
+  ReleaseViewArea();
 }
 
-void TTVMonitor::HideGrid() { DBGrid1.hide(); }
+void TTVMonitor::HideGrid() {
+  if (DBGrid1.isVisible()) HoldViewArea();
+  DBGrid1.hide();
+}
 
 void TTVMonitor::ShowPage(const QString& path) {
   BrelloPub.setGeometry(ViewArea());
   BrelloPub.show();
   BrelloPub.raise();
+  // The loading handles no events, so the page is first drawn once it is loaded (or, should the
+  // loading fail, empty).
+  ReleaseViewArea();
   LoadPageFile(path, *BrelloPub.document());
 }
 
-void TTVMonitor::HidePage() { BrelloPub.hide(); }
+void TTVMonitor::HidePage() {
+  if (BrelloPub.isVisible()) HoldViewArea();
+  BrelloPub.hide();
+}
+
+void TTVMonitor::ShareClockWakeUp() {
+  // While the clock runs it wakes the process once a second, at the turn of the second. The
+  // heading timer, due every five seconds at a moment of its own, would wake it once more; so
+  // when it falls due before the clock's next tick (a few milliseconds of timer jitter aside),
+  // its tick runs now and its interval is counted anew from here. From then on it falls due
+  // within every fifth of the clock's wake-ups, a tick in five seconds as before. While the
+  // monitor is hidden the clock stops and the heading timer ticks by itself.
+  constexpr int kJitterMs = 2;
+  if (!Cycle.Inter.isActive()) return;
+  const int nextClockTick = DateLabel1.DelayAfter(DateLabel1.CurrentTime());
+  if (Cycle.Inter.remainingTime() >= nextClockTick - kJitterMs) return;
+  Cycle.Inter.start();
+  Cycle.InterTimer();
+}
+
+void TTVMonitor::HoldViewArea() {
+  if (viewAreaHold_.isActive()) return;
+  // The window then paints only the bar: the area above it keeps the pixels it has, while the
+  // clock in the bar goes on.
+  setAttribute(Qt::WA_OpaquePaintEvent, true);
+  viewAreaHold_.start();
+}
+
+void TTVMonitor::ReleaseViewArea() {
+  if (!testAttribute(Qt::WA_OpaquePaintEvent)) return;
+  viewAreaHold_.stop();
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
+  update(ViewArea());
+}
 
 void TTVMonitor::SetColumnTitle(int position, const QString& caption) {
   const QHeaderView& header = *DBGrid1.horizontalHeader();
@@ -291,6 +343,10 @@ void TTVMonitor::resizeEvent(QResizeEvent* event) {
 }
 
 void TTVMonitor::showEvent(QShowEvent* event) {
+  // The wall display is no application window of its own to switch to: its caption is never
+  // shown, and a task-bar button would only read "TVMonitor". Asked anew at every showing, before
+  // the window is mapped.
+  if (!event->spontaneous()) KeepOutOfTaskBar(*this);
   if (!shownBefore_) {
     shownBefore_ = true;
     Q_EMIT shownFirstTime();
@@ -301,6 +357,14 @@ void TTVMonitor::showEvent(QShowEvent* event) {
 void TTVMonitor::closeEvent(QCloseEvent* event) {
   QDialog::closeEvent(event);
   if (event->isAccepted()) Q_EMIT closeGranted();
+}
+
+void TTVMonitor::paintEvent(QPaintEvent* event) {
+  // Outside a hold the window's own background fill paints it black.
+  if (!testAttribute(Qt::WA_OpaquePaintEvent)) return;
+  QPainter painter(this);
+  const QRegion bar = event->region().subtracted(ViewArea());
+  for (const QRect& rect : bar) painter.fillRect(rect, palette().color(QPalette::Window));
 }
 
 void TTVMonitor::keyPressEvent(QKeyEvent* event) {

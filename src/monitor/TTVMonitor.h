@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QStyle>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWidget>
 
 #include "feed/Brello.h"
@@ -84,6 +85,7 @@ class TTVMonitor : public QDialog, public CycleViews {
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -95,8 +97,16 @@ class TTVMonitor : public QDialog, public CycleViews {
   void FitRowHeights();
   void DrawCell(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index);
   void PopupAt(QWidget& widget, const QPoint& pos);
+  // A ride pass hides the views, reads the feed while handling events and shows the list again;
+  // meanwhile the area above the bar keeps what it showed, so no black frame reaches the screen
+  // between two showings of the list. A view shown again, or the bound, ends the hold.
+  void HoldViewArea();
+  void ReleaseViewArea();
+  // Lets the heading timer's tick ride on the clock's wake-up (see the .cpp).
+  void ShareClockWakeUp();
 
   bool shownBefore_ = false;
+  QTimer viewAreaHold_;       // the bound of a hold: a slow or failed reading shows black after it
   GridLayout appliedLayout_;  // heading font and colour of the layout last applied
 };
 

@@ -7,10 +7,12 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "feed/FeedReader.h"
 #include "monitor/TTVMonitor.h"
@@ -53,6 +55,8 @@ THoofdscherm::THoofdscherm(QWidget* parent) : QMainWindow(parent) {
   SpeedButton4 = new QPushButton(QStringLiteral("UPDATE CONTROLE"), TabSheet1);
   SpeedButton4->setObjectName(QStringLiteral("SpeedButton4"));
   SpeedButton4->setGeometry(16, 248, 209, 33);
+  // A speed button never takes the focus: the Tab key goes round the six settings alone.
+  SpeedButton4->setFocusPolicy(Qt::NoFocus);
   connect(SpeedButton4, &QPushButton::clicked, this, &THoofdscherm::SpeedButton4Click);
 
   Image2 = new QLabel(TabSheet1);
@@ -77,6 +81,8 @@ THoofdscherm::THoofdscherm(QWidget* parent) : QMainWindow(parent) {
 }
 
 THoofdscherm::~THoofdscherm() {
+  delete PopupMenu1;
+  PopupMenu1 = nullptr;
   if (JvFormStorage1) JvFormStorage1->WindowDestroyed();
   JvFormStorage1.reset();  // writes the settings file
   if (Hoofdscherm == this) Hoofdscherm = nullptr;
@@ -112,7 +118,10 @@ void THoofdscherm::CreateMenus() {
   VMonitor1 = menuBar()->addAction(QStringLiteral("TV Monitor"));
   connect(VMonitor1, &QAction::triggered, this, &THoofdscherm::VMonitor1Click);
 
-  PopupMenu1 = new QMenu(this);
+  // The tray menu stands apart from the main window: while the monitor is modal towards the main
+  // window, a menu owned by it would be blocked with it, and "Details" and "Afsluiten" out of
+  // reach.
+  PopupMenu1 = new QMenu;
   VMonitor2 = PopupMenu1->addAction(QIcon(ScreenPicture()), QStringLiteral("TV Monitor"));
   connect(VMonitor2, &QAction::triggered, this, &THoofdscherm::VMonitor2Click);
   PopupMenu1->addSeparator();
@@ -188,10 +197,28 @@ void THoofdscherm::showEvent(QShowEvent* event) {
   if (!event->spontaneous() && !placed_) {
     placed_ = true;
     CentreInWorkArea();
+    // A window manager draws its frame round the window only once it maps it, so the frame is not
+    // counted yet: the window is centred again as soon as it is known (the move that framing
+    // brings about), before the first frame reaches the screen as far as the manager allows.
+    awaitingFrame_ = true;
   }
   JvFormStorage1->WindowShown();
   QMainWindow::showEvent(event);
   FormShow();
+}
+
+void THoofdscherm::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  if (awaitingFrame_ && frameGeometry().size() != size()) {
+    awaitingFrame_ = false;
+    CentreInWorkArea();
+  }
+}
+
+void THoofdscherm::hideEvent(QHideEvent* event) {
+  // A later showing keeps the place the window was left at.
+  if (!event->spontaneous()) awaitingFrame_ = false;
+  QMainWindow::hideEvent(event);
 }
 
 void THoofdscherm::FormShow() { Starter.start(); }
@@ -232,7 +259,16 @@ void THoofdscherm::VMonitor1Click() {
     TVMonitor->activateWindow();
     return;
   }
-  TVMonitor->exec();
+  // Modal towards the main window alone, not the whole application: the tray icon and its menu
+  // stay live, so "Details" and "Afsluiten" can be reached while the monitor is shown. A quit
+  // ends this showing's loop along with the program's.
+  TVMonitor->setWindowModality(Qt::WindowModal);
+  winId();
+  TVMonitor->winId();
+  TVMonitor->windowHandle()->setTransientParent(windowHandle());
+  const QPointer<TTVMonitor> monitor = TVMonitor;
+  monitor->exec();
+  if (monitor && monitor->windowHandle()) monitor->windowHandle()->setTransientParent(nullptr);
 }
 
 void THoofdscherm::VMonitor2Click() {

@@ -74,6 +74,8 @@ class THoofdscherm : public QMainWindow {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -87,7 +89,8 @@ class THoofdscherm : public QMainWindow {
   void CentreInWorkArea();
 
   bool FirstStart = true;
-  bool placed_ = false;  // centred at its first showing
+  bool placed_ = false;         // centred at its first showing
+  bool awaitingFrame_ = false;  // to be centred again once the window manager's frame is known
   QString programVersion_;
 };
 

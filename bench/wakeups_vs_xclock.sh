@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Wake-ups of the real program with the monitor shown and the ride list current, side by side with
+# `xclock -update 1` (a clock that changes once a second, the floor for a seconds clock) on the
+# same private Xvfb with icewm. A wake-up is a context switch of any of the process's threads:
+# voluntary (a sleep ending) and involuntary ones, summed over /proc/PID/task/*/status at the start
+# and the end of the measured span.
+#
+# Usage: bench/wakeups_vs_xclock.sh BUILD_DIR [SECONDS]   (SECONDS defaults to 40)
+#
+# The span starts after the first ride pass (5 s after the start) and ends before the next one
+# (a minute later), so it measures the clock alone; SECONDS above 50 take a ride pass in.
+set -euo pipefail
+[ $# -ge 1 ] || {
+  echo "usage: $0 BUILD_DIR [SECONDS]" >&2
+  exit 2
+}
+build=$(cd "$1" && pwd)
+seconds=${2:-40}
+data=$(cd "$(dirname "$0")/../tests/data/e2e" && pwd)
+source "$(dirname "$0")/../tests/e2e/lib.sh" "$build/src/KorvelTV.bin"
+
+XCLOCK_PID=
+stop_xclock() {
+  if [ -n "$XCLOCK_PID" ]; then
+    kill "$XCLOCK_PID" 2>/dev/null || true
+    wait "$XCLOCK_PID" 2>/dev/null || true
+    XCLOCK_PID=
+  fi
+}
+trap 'stop_xclock; e2e_cleanup' EXIT
+
+# "tid name voluntary involuntary" for each thread of a process.
+per_thread() {
+  local task
+  for task in /proc/"$1"/task/*; do
+    awk -v tid="${task##*/}" '/^Name:/ {name = $2} /^voluntary_ctxt_switches:/ {v = $2}
+      /^nonvoluntary_ctxt_switches:/ {n = $2} END {print tid, name, v + 0, n + 0}' \
+      "$task/status" 2>/dev/null || true
+  done
+}
+# CPU time of a process so far, in clock ticks (user + system).
+cpu_ticks() { awk '{print $14 + $15}' /proc/"$1"/stat; }
+# Switches between two listings, per thread: a thread that ended in between is left out (its
+# last counts are gone with it), one that started counts from zero.
+deltas() {
+  awk 'NR == FNR {v[$1] = $3; n[$1] = $4; next} {print $1, $2, $3 - v[$1], $4 - n[$1]}' \
+    <(echo "$1") <(echo "$2")
+}
+
+start_display
+make_program_folder
+cp "$data/KorvelTV.autobrello.xml" "$E2E_FOLDER/KorvelTV.xml"
+mkdir -p "$E2E_FOLDER/KorvelTV/XML"
+cp "$data/TV_KORVEL.XML" "$E2E_FOLDER/KorvelTV/XML/TV_KORVEL.XML"
+
+started=$(now_ms)
+start_program
+wait_until 15 visible_window '^TVMonitor$' || fail "monitor not shown with AutoBrello on"
+xclock -update 1 -geometry 200x200+10+10 >"$E2E_DIR/xclock.log" 2>&1 &
+XCLOCK_PID=$!
+wait_until 10 visible_window '^xclock$' || fail "xclock not shown"
+# Past the first ride pass, with a margin for a slow start.
+settle=$((started + 8000 - $(now_ms)))
+((settle > 0)) && sleep "$(awk -v ms="$settle" 'BEGIN {print ms / 1000}')"
+
+program_before=$(per_thread "$E2E_APP_PID")
+xclock_before=$(per_thread "$XCLOCK_PID")
+program_cpu=$(cpu_ticks "$E2E_APP_PID")
+xclock_cpu=$(cpu_ticks "$XCLOCK_PID")
+begin=$(now_ms)
+sleep "$seconds"
+program_after=$(per_thread "$E2E_APP_PID")
+xclock_after=$(per_thread "$XCLOCK_PID")
+program_cpu=$(($(cpu_ticks "$E2E_APP_PID") - program_cpu))
+xclock_cpu=$(($(cpu_ticks "$XCLOCK_PID") - xclock_cpu))
+span=$(($(now_ms) - begin))
+
+stop_xclock
+stop_program
+{
+  deltas "$program_before" "$program_after" | sed 's/^/p /'
+  deltas "$xclock_before" "$xclock_after" | sed 's/^/x /'
+} | awk -v ms="$span" -v pc="$program_cpu" -v xc="$xclock_cpu" -v hz="$(getconf CLK_TCK)" '
+  {v[$1] += $4; n[$1] += $5; threads[$1]++}
+  $1 == "p" {lines = lines sprintf("  %-16s %4d voluntary, %4d involuntary\n", $3, $4, $5)}
+  END {
+    printf "span %.1f s\n", ms / 1000
+    printf "KorvelTV: %.2f switches/s over %d threads (voluntary %.2f/s)\n",
+      (v["p"] + n["p"]) * 1000 / ms, threads["p"], v["p"] * 1000 / ms
+    printf "xclock -update 1: %.2f switches/s over %d threads (voluntary %.2f/s)\n",
+      (v["x"] + n["x"]) * 1000 / ms, threads["x"], v["x"] * 1000 / ms
+    printf "processor time: KorvelTV %.1f ms/s, xclock %.1f ms/s\n", pc * 1000 / hz * 1000 / ms,
+      xc * 1000 / hz * 1000 / ms
+    if (v["x"] + n["x"] > 0) printf "ratio KorvelTV / xclock: %.2f\n", (v["p"] + n["p"]) / (v["x"] + n["x"])
+    printf "KorvelTV by thread:\n%s", lines
+  }'
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
