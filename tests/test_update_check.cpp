@@ -11,11 +11,17 @@
 #include <QUrl>
 #include <optional>
 
+#include "platform/BuildConfig.h"
 #include "platform/ui/MessageDialog.h"
+#include "shell/THoofdscherm.h"
+#include "support/TempProgramFolder.h"
 #include "support/TestServers.h"
 #include "update/TVexaAppUpdate.h"
 #include "update/TVexaAppUpdateNotifyBox.h"
 #include "update/core/UpdateManifest.h"
+
+// Texts print as text in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
 
 namespace {
 
@@ -87,7 +93,9 @@ class UpdateCheckTest : public ::testing::Test {
   }
 
   // Runs a check; a notice dialog is looked at and closed with OK, message boxes get `answer`.
-  Outcome Check(bool quiet, TModalResult answer = TModalResult::mrNo) {
+  Outcome Check(bool quiet, TModalResult answer = TModalResult::mrNo,
+                TVexaAppUpdate* update = nullptr) {
+    TVexaAppUpdate& component = update != nullptr ? *update : update_;
     Outcome outcome;
     ScopedMessageDlgHook hook([&](const MessageDlgRequest& request) {
       outcome.boxes.append(request);
@@ -103,13 +111,16 @@ class UpdateCheckTest : public ::testing::Test {
       shown.pageUrl = box->UpdatePageURL;
       shown.downloadUrl = box->DownloadFileURL;
       shown.isGlobalReference = VexaAppUpdateNotifyBox == box;
-      shown.secondCheckRefused = !update_.CheckForUpdate(false);
+      shown.secondCheckRefused = !component.CheckForUpdate(false);
       if (closeWith_) closeWith_(*box);
       outcome.dialog = shown;
       box->OKButton->click();
     });
     watch.start(10);
-    outcome.result = update_.CheckForUpdate(quiet);
+    if (update != nullptr)
+      Hoofdscherm->SpeedButton4->click();  // the main window ignores the result
+    else
+      outcome.result = update_.CheckForUpdate(quiet);
     EXPECT_EQ(VexaAppUpdateNotifyBox, nullptr);
     return outcome;
   }
@@ -258,6 +269,42 @@ TEST_F(UpdateCheckTest, ConstructionSetsTheSectionFromTheProgramName) {
   EXPECT_EQ(another.Font.pixelSize(), 12);
   EXPECT_EQ(another.FontReadme.family(), QStringLiteral("Arial"));
   EXPECT_TRUE(another.UpdateFileURL.endsWith(QStringLiteral("/liveupdate/KorvelTV/Updates.txt")));
+}
+
+TEST_F(UpdateCheckTest, UpdateControleChecksWithTheMainWindowsComponent) {
+  TempProgramFolder folder;
+  Hoofdscherm = new THoofdscherm;
+  TVexaAppUpdate& component = Hoofdscherm->VexaAppUpdate1;
+  EXPECT_EQ(ManifestSection, QStringLiteral("test_update_check"));
+  ManifestSection = QStringLiteral("KorvelTV");
+  EXPECT_EQ(component.Version, BuildVersion());
+  EXPECT_EQ(component.UpdateFileURL, BuildUpdateFileUrl());
+  EXPECT_EQ(component.UpdatePageURL, BuildUpdatePageUrl());
+  EXPECT_EQ(component.HashType, THashType::SHA1);
+
+  component.Version = QStringLiteral("9.0.0.17");
+  component.UpdateFileURL =
+      Manifest(QStringLiteral("Updates.txt"), "[KorvelTV]\r\nVersion=9.0.0.18\r\n");
+  // The offscreen desktop has no notification area, which the window says once; not our box.
+  auto withoutTrayNotice = [](Outcome outcome) {
+    outcome.boxes.removeIf([](const MessageDlgRequest& box) {
+      return box.text.startsWith(QStringLiteral("Er is geen systeemvak"));
+    });
+    return outcome;
+  };
+  Outcome outcome = withoutTrayNotice(Check(false, TModalResult::mrNo, &component));
+  EXPECT_TRUE(outcome.dialog);
+  EXPECT_TRUE(outcome.dialog && outcome.dialog->secondCheckRefused);
+  EXPECT_TRUE(outcome.boxes.isEmpty()) << outcome.boxes.value(0).text.toStdString();
+
+  component.UpdateFileURL =
+      Manifest(QStringLiteral("Updates.txt"), "[KorvelTV]\r\nVersion=9.0.0.17\r\n");
+  outcome = withoutTrayNotice(Check(false, TModalResult::mrNo, &component));
+  EXPECT_FALSE(outcome.dialog);
+  ASSERT_EQ(outcome.boxes.size(), 1);
+  EXPECT_EQ(outcome.boxes[0].text, kNoNewer);
+  delete Hoofdscherm;
+  Hoofdscherm = nullptr;
 }
 
 TEST(NotifyBox, LayoutAsDesigned) {
