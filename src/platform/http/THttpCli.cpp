@@ -199,14 +199,33 @@ class THttpCli::Transfer : public QObject {
     if (aborted_ || done_ || inAction_) return;
     int running = 0;
     inAction_ = true;
+    budget_ = kBytesPerTurn;
     curl_multi_socket_action(multi_, socket, events, &running);
     inAction_ = false;
+    AfterCurl();
+  }
+
+  // A paused transfer goes on in a later turn of the event loop, after timers and input.
+  void Resume() {
+    if (aborted_ || done_ || inAction_) return;
+    inAction_ = true;
+    budget_ = kBytesPerTurn;
+    curl_easy_pause(easy_, CURLPAUSE_CONT);
+    inAction_ = false;
+    AfterCurl();
+  }
+
+  void AfterCurl() {
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
       if (message->msg != CURLMSG_DONE) continue;
       result_ = message->data.result;
       curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osErrno_);
       done_ = true;
+    }
+    if (paused_ && !done_) {
+      paused_ = false;
+      QTimer::singleShot(0, this, [this] { Resume(); });
     }
     // Data events go out only now, outside curl's callbacks, so a handler may run its own event
     // loop (a message box) without curl being entered twice.
@@ -266,6 +285,13 @@ class THttpCli::Transfer : public QObject {
     const size_t bytes = size * count;
     if (transfer->aborted_) return 0;
     if (transfer->isRedirect_) return bytes;  // the body of a redirection is never kept
+    // On a fast line curl would go on reading for a long while in one call; a pause hands the
+    // thread back to the event loop, and curl keeps this piece for when it resumes.
+    if (transfer->budget_ <= 0) {
+      transfer->paused_ = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
+    transfer->budget_ -= static_cast<qint64>(bytes);
     if (QIODevice* stream = transfer->cli_.RcvdStream) {
       if (stream->write(data, static_cast<qint64>(bytes)) != static_cast<qint64>(bytes)) {
         transfer->writeFailed_ = true;
@@ -292,6 +318,10 @@ class THttpCli::Transfer : public QObject {
   std::deque<qint64> pending_;
   bool inAction_ = false;
   bool delivering_ = false;
+  bool paused_ = false;
+  // Body bytes taken in one turn of the event loop: about 3 ms of work at loopback speed.
+  static constexpr qint64 kBytesPerTurn = 256 * 1024;
+  qint64 budget_ = kBytesPerTurn;
   bool hasLocation_ = false;
 };
 
