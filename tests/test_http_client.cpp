@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +12,15 @@
 #include "support/TestServers.h"
 
 namespace {
+
+QByteArray LargeBody() {
+  static const QByteArray body = [] {
+    QByteArray bytes(6 << 20, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131) >> 7);
+    return bytes;
+  }();
+  return body;
+}
 
 // nginx with everything these tests ask of a server: a file, redirection chains, error statuses,
 // a slow location and redirections between its http and https sides.
@@ -22,6 +32,7 @@ class HttpClientTest : public ::testing::Test {
     web_ = new TestNginx();
     web_->WriteFile(QStringLiteral("files/hello.txt"), "Hallo Korvel\n");
     web_->WriteFile(QStringLiteral("slow/big.bin"), QByteArray(1 << 20, 'x'));
+    web_->WriteFile(QStringLiteral("files/large.bin"), LargeBody());
     QString locations = QStringLiteral(
         "location = /hop0 { return 200 \"arrived\\n\"; }\n"
         "location = /error500 { return 500; }\n"
@@ -84,6 +95,28 @@ TEST_F(HttpClientTest, GetWritesTheBodyAndReportsEveryPieceInOrder) {
   EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
   EXPECT_EQ(cli_.RcvdHeader().value(0), QStringLiteral("HTTP/1.1 200 OK"));
   EXPECT_TRUE(cli_.RcvdHeader().contains(QStringLiteral("Content-Length: 13")));
+}
+
+// Large enough to be taken in several turns of the event loop; a handler that runs an event loop
+// of its own (as a message box does) sees later pieces only after it returns, all in order.
+TEST_F(HttpClientTest, ALargeBodyArrivesWholeAndInOrderAroundANestedLoop) {
+  QList<qint64> counts;
+  bool nested = false;
+  QObject::connect(&cli_, &THttpCli::DocData, [&](qint64 count) {
+    counts.append(count);
+    if (nested) return;
+    nested = true;
+    QEventLoop loop;
+    QTimer::singleShot(100, &loop, &QEventLoop::quit);
+    loop.exec();
+  });
+  cli_.URL = web_->Url(QStringLiteral("/files/large.bin"));
+  cli_.Get();
+  EXPECT_TRUE(body_.data() == LargeBody());
+  ASSERT_GT(counts.size(), 2);
+  EXPECT_EQ(counts.last(), LargeBody().size());
+  EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
+  EXPECT_EQ(std::adjacent_find(counts.begin(), counts.end()), counts.end());
 }
 
 TEST_F(HttpClientTest, RequestCarriesTheFixedHeaders) {
