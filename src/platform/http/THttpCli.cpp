@@ -174,12 +174,13 @@ class THttpCli::Transfer : public QObject {
     const bool wantRead = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
     const bool wantWrite = what == CURL_POLL_OUT || what == CURL_POLL_INOUT;
     if (wantRead && !watch.read) {
-      watch.read = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
+      // Children of the transfer: one retired while no event loop deletes it still goes with it.
+      watch.read = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read, this);
       QObject::connect(watch.read.get(), &QSocketNotifier::activated, this,
                        [this, socket] { Action(socket, CURL_CSELECT_IN); });
     }
     if (wantWrite && !watch.write) {
-      watch.write = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Write);
+      watch.write = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Write, this);
       QObject::connect(watch.write.get(), &QSocketNotifier::activated, this,
                        [this, socket] { Action(socket, CURL_CSELECT_OUT); });
     }
