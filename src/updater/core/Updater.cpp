@@ -71,7 +71,7 @@ void Updater::StartProgram(UpdaterLog& log, const QString& which) {
 
 UpdaterOutcome Updater::Run(const QStringList& arguments) {
   const QDir folder(settings_.programFolder);
-  UpdaterLog log(folder.filePath(LogFileName()));
+  UpdaterLog log(folder.filePath(LogFileName()), UpdaterLog::kDefaultMaxBytes, true);
   const QString path = InstallationPath(arguments);
   log.Write(QStringLiteral("KorvelUpdater %1 started for \"%2\"").arg(settings_.ownVersion, path));
   if (arguments.size() > 1)

@@ -6,15 +6,15 @@
 
 #include "platform/SafeFileIO.h"
 
-UpdaterLog::UpdaterLog(QString path, qint64 maxBytes)
-    : path_(std::move(path)), maxBytes_(maxBytes) {}
+UpdaterLog::UpdaterLog(QString path, qint64 maxBytes, bool echoToStandardError)
+    : path_(std::move(path)), maxBytes_(maxBytes), echo_(echoToStandardError) {}
 
 void UpdaterLog::Write(const QString& line) {
   QString text = line;
   text.replace(u'\n', u' ');
   const QByteArray stamped = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8() +
                              ' ' + text.toUtf8() + '\n';
-  std::fwrite(stamped.constData(), 1, static_cast<size_t>(stamped.size()), stderr);
+  if (echo_) std::fwrite(stamped.constData(), 1, static_cast<size_t>(stamped.size()), stderr);
 
   // A log that grew beyond all bounds by other hands is started afresh rather than read whole.
   QByteArray contents;
