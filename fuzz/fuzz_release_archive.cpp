@@ -10,8 +10,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray bytes =
       QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-  // No key can match random bytes; the point is that the check reads nothing out of bounds.
-  if (VerifyReleaseSignature(bytes, QString(64, u'0'))) __builtin_trap();
+  // A real key (the first test vector of RFC 8032) never matches made-up bytes; the point is that
+  // the check reads nothing out of bounds.
+  static const QString key =
+      QStringLiteral("d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a");
+  if (VerifyReleaseSignature(bytes, key)) __builtin_trap();
 
   ReleaseArchive release;
   QString error;
