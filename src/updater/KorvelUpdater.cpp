@@ -20,9 +20,9 @@ void ApplyTestHooks(UpdaterSettings* settings) {
     settings->publicKeyHex = environment.value(QStringLiteral("KORVEL_UPDATER_PUBLIC_KEY"));
   bool ok = false;
   const int wait = environment.value(QStringLiteral("KORVEL_UPDATER_WAIT_MS")).toInt(&ok);
-  if (ok) settings->waitMs = wait;
+  if (ok && wait >= 0) settings->waitMs = wait;
   const int watch = environment.value(QStringLiteral("KORVEL_UPDATER_WATCH_MS")).toInt(&ok);
-  if (ok) settings->watchMs = watch;
+  if (ok && watch >= 0) settings->watchMs = watch;
 }
 }  // namespace
 #endif

@@ -10,12 +10,12 @@ EVP_PKEY* Key(void* key) { return static_cast<EVP_PKEY*>(key); }
 }  // namespace
 
 ReleaseSigningKey::ReleaseSigningKey() {
-  EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
+  const std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> context(
+      EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr), EVP_PKEY_CTX_free);
   EVP_PKEY* key = nullptr;
-  if (context == nullptr || EVP_PKEY_keygen_init(context) != 1 ||
-      EVP_PKEY_keygen(context, &key) != 1)
+  if (!context || EVP_PKEY_keygen_init(context.get()) != 1 ||
+      EVP_PKEY_keygen(context.get(), &key) != 1)
     throw std::runtime_error("cannot make an Ed25519 key");
-  EVP_PKEY_CTX_free(context);
   key_ = key;
 }
 
