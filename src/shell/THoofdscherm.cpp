@@ -165,6 +165,8 @@ void THoofdscherm::FormCreate() {
   emiVerInfo1.ReadVersionInfo();
   programVersion_ = emiVerInfo1.Value(QStringLiteral("InternalFileVersion"));
   setWindowTitle(QStringLiteral("Korvel® Brello - v") + programVersion_);
+  ApplyMainWindowUpdateSettings(VexaAppUpdate1);
+  VexaAppUpdate1.Version = programVersion_;
   JvFormStorage1->RestoreSettings();
 }
 
@@ -254,6 +256,4 @@ void THoofdscherm::Afsluiten1Click() { close(); }
 
 void THoofdscherm::TrayIcon1DblClick() { Details1Click(); }
 
-void THoofdscherm::SpeedButton4Click() {
-  // The update check comes with the update component; the button is in place for it.
-}
+void THoofdscherm::SpeedButton4Click() { VexaAppUpdate1.CheckForUpdate(false); }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/VersionInfo.h"
+#include "update/TVexaAppUpdate.h"
 
 class QAction;
 class QCheckBox;
@@ -71,6 +72,7 @@ class THoofdscherm : public QMainWindow {
   QLabel* Label1 = nullptr;
   QSlider* BrelloPubUpdate = nullptr;
   QLabel* Label2 = nullptr;
+  TVexaAppUpdate VexaAppUpdate1;
 
  protected:
   void showEvent(QShowEvent* event) override;

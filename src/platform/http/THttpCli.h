@@ -53,6 +53,11 @@ class THttpCli : public QObject {
   bool NoCache = true;
   bool FollowRelocation = true;
   int LocationChangeMaxCount = 5;
+  // Certificate authorities that https servers are verified against; empty: the system's store.
+  // Tests point it at a file of their own; verification itself can never be switched off.
+  QString CaFile;
+  // Seconds without a received byte after which the connection counts as broken.
+  int NoDataTimeout = 60;
 
   // Where the response body goes; the caller owns, opens, closes and detaches it.
   QIODevice* RcvdStream = nullptr;

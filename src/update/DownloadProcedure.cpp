@@ -1,0 +1,4 @@
+#include "update/DownloadProcedure.h"
+
+// Stands in until the download dialog arrives.
+void RunDownloadProcedure(TVexaAppUpdateNotifyBox&) {}

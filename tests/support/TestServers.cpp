@@ -1,0 +1,252 @@
+#include "support/TestServers.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTcpSocket>
+
+namespace {
+
+constexpr int kStartAttempts = 5;
+constexpr int kStartDeadlineMs = 10000;
+
+QString ReadText(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(file.readAll());
+}
+
+bool WriteText(const QString& path, const QString& text) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  return file.write(text.toUtf8()) >= 0;
+}
+
+bool RunOpenssl(const QStringList& arguments, const QString& folder, QString& log) {
+  QProcess process;
+  process.setWorkingDirectory(folder);
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(QStringLiteral("openssl"), arguments);
+  const bool finished = process.waitForFinished(30000);
+  log += QString::fromUtf8(process.readAll());
+  return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+void StopProcess(QProcess& process) {
+  if (process.state() == QProcess::NotRunning) return;
+  process.terminate();
+  if (!process.waitForFinished(5000)) {
+    process.kill();
+    process.waitForFinished(5000);
+  }
+}
+
+}  // namespace
+
+quint16 FreeLoopbackPort() {
+  QTcpServer probe;
+  if (!probe.listen(QHostAddress(QHostAddress::LocalHost), 0)) return 0;
+  return probe.serverPort();
+}
+
+bool WaitForListening(QProcess& process, quint16 port, int deadlineMs) {
+  const QDeadlineTimer deadline(deadlineMs);
+  while (!deadline.hasExpired()) {
+    if (process.state() == QProcess::NotRunning) return false;
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    if (socket.waitForConnected(200)) return process.state() != QProcess::NotRunning;
+    // Waits on the process rather than sleeping: a peer that dies ends the wait at once.
+    process.waitForFinished(50);
+  }
+  return false;
+}
+
+TestCertificates::TestCertificates() {
+  const QString folder = dir_.path();
+  const QStringList ec = {QStringLiteral("-newkey"), QStringLiteral("ec"),
+                          QStringLiteral("-pkeyopt"),
+                          QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
+  WriteText(dir_.filePath(QStringLiteral("server.ext")),
+            QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost\n"
+                           "basicConstraints=critical,CA:FALSE\n"
+                           "keyUsage=critical,digitalSignature\n"
+                           "extendedKeyUsage=serverAuth\n"));
+  ok_ = RunOpenssl(
+            QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
+                QStringList{QStringLiteral("-keyout"), QStringLiteral("ca.key"),
+                            QStringLiteral("-out"), QStringLiteral("ca.crt"),
+                            QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                            QStringLiteral("/CN=Korvel Test CA"), QStringLiteral("-addext"),
+                            QStringLiteral("basicConstraints=critical,CA:TRUE"),
+                            QStringLiteral("-addext"),
+                            QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")},
+            folder, log_) &&
+        RunOpenssl(QStringList{QStringLiteral("req")} + ec +
+                       QStringList{QStringLiteral("-keyout"), QStringLiteral("server.key"),
+                                   QStringLiteral("-out"), QStringLiteral("server.csr"),
+                                   QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")},
+                   folder, log_) &&
+        RunOpenssl(
+            {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+             QStringLiteral("server.csr"), QStringLiteral("-CA"), QStringLiteral("ca.crt"),
+             QStringLiteral("-CAkey"), QStringLiteral("ca.key"), QStringLiteral("-CAcreateserial"),
+             QStringLiteral("-out"), QStringLiteral("server.crt"), QStringLiteral("-days"),
+             QStringLiteral("2"), QStringLiteral("-extfile"), QStringLiteral("server.ext")},
+            folder, log_);
+}
+
+TestNginx::TestNginx() { QDir(dir_.path()).mkpath(QStringLiteral("www")); }
+TestNginx::~TestNginx() { Stop(); }
+
+void TestNginx::WriteFile(const QString& relative, const QByteArray& bytes) const {
+  const QString path = Root() + u'/' + relative;
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write a served file");
+  file.write(bytes);
+}
+
+QString TestNginx::Url(const QString& path) const {
+  return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path);
+}
+QString TestNginx::TlsUrl(const QString& path) const {
+  return QStringLiteral("https://127.0.0.1:%1%2").arg(tlsPort_).arg(path);
+}
+
+QString TestNginx::Log() const {
+  return ReadText(dir_.filePath(QStringLiteral("error.log"))) +
+         ReadText(dir_.filePath(QStringLiteral("output.log")));
+}
+QString TestNginx::AccessLog() const {
+  return ReadText(dir_.filePath(QStringLiteral("access.log")));
+}
+
+bool TestNginx::Start(const TestCertificates* tls) {
+  for (int attempt = 0; attempt < kStartAttempts; ++attempt)
+    if (StartOnce(tls)) return true;
+  return false;
+}
+
+bool TestNginx::StartOnce(const TestCertificates* tls) {
+  Stop();
+  port_ = FreeLoopbackPort();
+  tlsPort_ = tls != nullptr ? FreeLoopbackPort() : 0;
+  const QString d = dir_.path();
+  auto ports = [this](QString text) {
+    return text.replace(QLatin1String("@PORT@"), QString::number(port_))
+        .replace(QLatin1String("@TLSPORT@"), QString::number(tlsPort_));
+  };
+  // master_process off: one process that stays the user who started it, so the served folder in
+  // a private temporary directory is readable also when the tests run as root.
+  QString conf = QStringLiteral(
+                     "master_process off;\n"
+                     "worker_processes 1;\n"
+                     "events { worker_connections 64; }\n"
+                     "http {\n"
+                     "  access_log %1/access.log;\n"
+                     "  client_body_temp_path %1/body; proxy_temp_path %1/proxy;\n"
+                     "  fastcgi_temp_path %1/fastcgi; uwsgi_temp_path %1/uwsgi;\n"
+                     "  scgi_temp_path %1/scgi;\n"
+                     "  types { text/plain txt; }\n"
+                     "  default_type application/octet-stream;\n"
+                     "  server {\n"
+                     "    listen 127.0.0.1:%2;\n"
+                     "    root %1/www;\n"
+                     "%3\n"
+                     "  }\n")
+                     .arg(d)
+                     .arg(port_)
+                     .arg(ports(Locations));
+  if (tls != nullptr)
+    conf += QStringLiteral(
+                "  server {\n"
+                "    listen 127.0.0.1:%1 ssl;\n"
+                "    ssl_certificate %2;\n"
+                "    ssl_certificate_key %3;\n"
+                "    root %4/www;\n"
+                "%5\n"
+                "  }\n")
+                .arg(tlsPort_)
+                .arg(tls->CertFile(), tls->KeyFile(), d, ports(TlsLocations));
+  conf += QStringLiteral("}\n");
+  if (!WriteText(d + QStringLiteral("/nginx.conf"), conf)) return false;
+  process_.setProcessChannelMode(QProcess::MergedChannels);
+  process_.setStandardOutputFile(d + QStringLiteral("/output.log"));
+  process_.start(QStringLiteral("nginx"),
+                 {QStringLiteral("-p"), d, QStringLiteral("-c"), d + QStringLiteral("/nginx.conf"),
+                  QStringLiteral("-g"),
+                  QStringLiteral("daemon off; pid %1/nginx.pid; error_log %1/error.log;").arg(d)});
+  if (!process_.waitForStarted(kStartDeadlineMs)) return false;
+  if (!WaitForListening(process_, port_, kStartDeadlineMs)) return false;
+  return tls == nullptr || WaitForListening(process_, tlsPort_, kStartDeadlineMs);
+}
+
+void TestNginx::Stop() { StopProcess(process_); }
+
+TestTinyproxy::TestTinyproxy() = default;
+TestTinyproxy::~TestTinyproxy() { Stop(); }
+
+QString TestTinyproxy::Log() const {
+  return ReadText(dir_.filePath(QStringLiteral("tinyproxy.log"))) +
+         ReadText(dir_.filePath(QStringLiteral("output.log")));
+}
+
+bool TestTinyproxy::Start() {
+  for (int attempt = 0; attempt < kStartAttempts; ++attempt)
+    if (StartOnce()) return true;
+  return false;
+}
+
+bool TestTinyproxy::StartOnce() {
+  Stop();
+  port_ = FreeLoopbackPort();
+  const QString d = dir_.path();
+  const QString conf = QStringLiteral(
+                           "Port %1\n"
+                           "Listen 127.0.0.1\n"
+                           "Timeout 60\n"
+                           "LogFile \"%2/tinyproxy.log\"\n"
+                           "LogLevel Info\n"
+                           "MaxClients 20\n"
+                           "Allow 127.0.0.1\n")
+                           .arg(port_)
+                           .arg(d);
+  if (!WriteText(d + QStringLiteral("/tinyproxy.conf"), conf)) return false;
+  process_.setProcessChannelMode(QProcess::MergedChannels);
+  process_.setStandardOutputFile(d + QStringLiteral("/output.log"));
+  process_.start(QStringLiteral("tinyproxy"), {QStringLiteral("-d"), QStringLiteral("-c"),
+                                               d + QStringLiteral("/tinyproxy.conf")});
+  if (!process_.waitForStarted(kStartDeadlineMs)) return false;
+  return WaitForListening(process_, port_, kStartDeadlineMs);
+}
+
+void TestTinyproxy::Stop() { StopProcess(process_); }
+
+bool RawHttpServer::Listen() {
+  connect(&server_, &QTcpServer::newConnection, this, &RawHttpServer::Accept, Qt::UniqueConnection);
+  return server_.listen(QHostAddress(QHostAddress::LocalHost), 0);
+}
+
+QString RawHttpServer::Url(const QString& path) const {
+  return QStringLiteral("http://127.0.0.1:%1%2").arg(Port()).arg(path);
+}
+
+void RawHttpServer::Accept() {
+  while (QTcpSocket* socket = server_.nextPendingConnection()) {
+    auto head = std::make_shared<QByteArray>();
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket, head] {
+      if (head->endsWith("\r\n\r\n")) return;  // already answered
+      *head += socket->readAll();
+      const qsizetype end = head->indexOf("\r\n\r\n");
+      if (end < 0) return;
+      head->truncate(end + 4);
+      requests_.append(*head);
+      if (Stall) return;
+      socket->write(Response);
+      socket->disconnectFromHost();
+    });
+  }
+}
