@@ -2,8 +2,7 @@
 
 #include <QString>
 
-// The digest algorithms an update manifest can name, in the order the component declares them.
-enum class THashType { None, CRC32, MD5, SHA1 };
+#include "update/core/VexaAppUpdateTypes.h"
 
 // The digest of a file as the manifest writes it: upper-case hexadecimal, most significant first
 // for CRC-32 (zlib's), in byte order for MD5 and SHA-1. The file is read in pieces, never held
