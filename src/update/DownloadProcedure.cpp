@@ -19,6 +19,11 @@
 
 namespace {
 
+EndApplicationFunction& EndApplication() {
+  static EndApplicationFunction function = [] { QCoreApplication::quit(); };
+  return function;
+}
+
 // The manifest's digest for the algorithm the component names; empty for None.
 QString ExpectedDigest(const TVexaAppUpdateNotifyBox& notify) {
   switch (notify.HashType) {
@@ -137,7 +142,7 @@ void RunDownloadProcedure(TVexaAppUpdateNotifyBox& notify) {
     try {
       MessageDlg(QStringLiteral("Korvel® DaraZovezu gaat nu starten"), TMsgDlgType::mtInformation,
                  {TMsgDlgBtn::mbOK}, &box);
-      QCoreApplication::quit();
+      EndApplication()();
       StartUpdater(target);
     } catch (...) {
       // The program ends all the same; the updater's own log tells what became of the file.
@@ -145,4 +150,10 @@ void RunDownloadProcedure(TVexaAppUpdateNotifyBox& notify) {
   } else {
     QFile::remove(target);
   }
+}
+
+EndApplicationFunction SetEndApplicationForTesting(EndApplicationFunction function) {
+  EndApplicationFunction previous = std::move(EndApplication());
+  EndApplication() = function ? std::move(function) : [] { QCoreApplication::quit(); };
+  return previous;
 }
