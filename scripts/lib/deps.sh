@@ -34,6 +34,14 @@ korvel_install_deps() {
   korvel_install_packages "${KORVEL_BUILD_PACKAGES[@]}" "${KORVEL_RUNTIME_PACKAGES[@]}"
 }
 
+# Making a release (scripts/release) signs it with the openssl command.
+KORVEL_RELEASE_PACKAGES=(openssl)
+
+korvel_install_release_deps() {
+  korvel_install_packages "${KORVEL_BUILD_PACKAGES[@]}" "${KORVEL_RUNTIME_PACKAGES[@]}" \
+    "${KORVEL_RELEASE_PACKAGES[@]}"
+}
+
 korvel_install_test_deps() {
   korvel_install_packages "${KORVEL_BUILD_PACKAGES[@]}" "${KORVEL_RUNTIME_PACKAGES[@]}" \
     "${KORVEL_TEST_PACKAGES[@]}"
