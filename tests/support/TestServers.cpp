@@ -245,7 +245,8 @@ void RawHttpServer::Accept() {
       head->truncate(end + 4);
       requests_.append(*head);
       if (Stall) return;
-      socket->write(Response);
+      const bool head_request = head->startsWith("HEAD ");
+      socket->write(head_request && !HeadResponse.isEmpty() ? HeadResponse : Response);
       socket->disconnectFromHost();
     });
   }

@@ -117,6 +117,9 @@ class RawHttpServer : public QObject {
   Q_OBJECT
  public:
   QByteArray Response;
+  // The answer to HEAD requests, when set; Response otherwise. A size query can so learn one size
+  // and the transfer get another body.
+  QByteArray HeadResponse;
   bool Stall = false;
 
   bool Listen();

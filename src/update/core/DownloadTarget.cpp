@@ -1,0 +1,71 @@
+#include "update/core/DownloadTarget.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/KorvelError.h"
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+QString WithSeparator(const QString& folder) {
+  return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+}  // namespace
+
+QString DownloadTargetFolder() {
+  const QString appData = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  QStringList candidates;
+  if (!appData.isEmpty()) {
+    candidates << WithSeparator(appData) + QStringLiteral("Downloaded Installations/")
+               << WithSeparator(appData) + QStringLiteral("Temp/");
+  }
+  for (const QString& folder : candidates)
+    if (QFileInfo(folder).isDir()) return folder;
+  return WithSeparator(QDir::tempPath());
+}
+
+QString DownloadTargetPath(const QString& fileName) { return DownloadTargetFolder() + fileName; }
+
+void CreateTargetFile(const QString& path, QFile* file) {
+  const QString name = QFileInfo(path).fileName();
+  if (name.isEmpty() || name == u"." || name == u"..")
+    throw KorvelError(
+        QStringLiteral("Cannot create file \"%1\".").arg(QDir::toNativeSeparators(path)));
+#ifdef Q_OS_UNIX
+  const QByteArray encoded = QFile::encodeName(path);
+  // A stale file of ours, or a link someone put at our name: gone before we create.
+  if (::unlink(encoded.constData()) != 0 && errno != ENOENT) {
+    const int code = errno;
+    throw KorvelError(QStringLiteral("Cannot create file \"%1\". %2")
+                          .arg(path, QString::fromLocal8Bit(std::strerror(code))));
+  }
+  const int fd =
+      ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    const int code = errno;
+    throw KorvelError(QStringLiteral("Cannot create file \"%1\". %2")
+                          .arg(path, QString::fromLocal8Bit(std::strerror(code))));
+  }
+  if (!file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    throw KorvelError(
+        QStringLiteral("Cannot create file \"%1\". %2").arg(path, file->errorString()));
+  }
+#else
+  QFile::remove(path);
+  file->setFileName(path);
+  if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    throw KorvelError(
+        QStringLiteral("Cannot create file \"%1\". %2").arg(path, file->errorString()));
+#endif
+}

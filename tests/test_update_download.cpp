@@ -1,0 +1,290 @@
+// The download procedure through the real dialogs against real servers on 127.0.0.1: every
+// outcome, with message boxes answered through the hook and the updater a stand-in script.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <functional>
+
+#include "platform/ProgramFolder.h"
+#include "platform/ui/MessageDialog.h"
+#include "support/TestServers.h"
+#include "update/DownloadProcedure.h"
+#include "update/TVexaAppUpdateDownloadBox.h"
+#include "update/TVexaAppUpdateNotifyBox.h"
+#include "update/core/FileDigest.h"
+
+namespace {
+
+// Runs the event loop until the condition holds or the deadline passes.
+bool WaitFor(const std::function<bool()>& condition, int deadlineMs) {
+  const QDeadlineTimer deadline(deadlineMs);
+  while (!condition()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(10);
+  }
+  return true;
+}
+
+QByteArray Pattern(qsizetype size) {
+  QByteArray bytes(size, '\0');
+  for (qsizetype i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + i % 26);
+  return bytes;
+}
+
+QString Sha1(const QByteArray& bytes) {
+  return QString::fromLatin1(
+      QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().toUpper());
+}
+
+QByteArray ReadBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QByteArray kRelease = Pattern(300000);
+const QByteArray kMegabyte = Pattern(1048576);
+const QString kStarting = QStringLiteral("Korvel® DaraZovezu gaat nu starten");
+const QString kDamaged = QStringLiteral("De download is beschadigd.");
+const QString kCancelled = QStringLiteral("De software update werd afgebroken.");
+const QString kCancelQuestion = QStringLiteral("Deze software update afbreken?");
+
+class UpdateDownloadTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    web_ = new TestNginx();
+    web_->WriteFile(QStringLiteral("files/KorvelTV-1.0.0.1.korvel"), kRelease);
+    web_->WriteFile(QStringLiteral("files/mb.bin"), kMegabyte);
+    web_->WriteFile(QStringLiteral("slow/big.bin"), Pattern(400000));
+    web_->Locations =
+        QStringLiteral("location /slow/ { limit_rate_after 20000; limit_rate 20000; }\n");
+    ASSERT_TRUE(web_->Start()) << web_->Log().toStdString();
+  }
+  static void TearDownTestSuite() {
+    delete web_;
+    web_ = nullptr;
+  }
+
+  void SetUp() override {
+    previousDataHome_ = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome_.path()));
+    QDir(dataHome_.path()).mkpath(QStringLiteral("Downloaded Installations"));
+    SetProgramFolderForTesting(programFolder_.path());
+    // The updater stands in as a script that writes down its arguments.
+    const QString updater = programFolder_.filePath(QStringLiteral("KorvelUpdater"));
+    QFile script(updater);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(
+        "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$(dirname \"$0\")/updater-args.tmp\"\n"
+        "mv \"$(dirname \"$0\")/updater-args.tmp\" \"$(dirname \"$0\")/updater-args\"\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    previousEnd_ = SetEndApplicationForTesting([this] {
+      endRequests_++;
+      boxesAtEnd_ = boxes_.size();
+    });
+    notify_.Locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    notify_.HashType = THashType::SHA1;
+  }
+  void TearDown() override {
+    SetEndApplicationForTesting(previousEnd_);
+    SetProgramFolderForTesting(QString());
+    if (previousDataHome_.isEmpty())
+      qunsetenv("XDG_DATA_HOME");
+    else
+      qputenv("XDG_DATA_HOME", previousDataHome_);
+  }
+
+  QString Saved(const QString& name) const {
+    return dataHome_.path() + QStringLiteral("/Downloaded Installations/") + name;
+  }
+  QString UpdaterArgumentsFile() const {
+    return programFolder_.filePath(QStringLiteral("updater-args"));
+  }
+
+  // Runs the procedure; boxes are recorded and answered in turn from answers_ (then OK/Nee).
+  void Download() {
+    ScopedMessageDlgHook hook([this](const MessageDlgRequest& request) {
+      boxes_.append(request.text);
+      if (VexaAppUpdateDownloadBox != nullptr)
+        transferAtBox_ = VexaAppUpdateDownloadBox->TransferLabel->text();
+      if (!answers_.isEmpty()) return answers_.takeFirst();
+      return request.type == TMsgDlgType::mtConfirmation ? TModalResult::mrNo : TModalResult::mrOk;
+    });
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [this] {
+      TVexaAppUpdateDownloadBox* box = VexaAppUpdateDownloadBox;
+      if (box == nullptr || !box->isVisible()) return;
+      dialogShown_ = true;
+      statusDuringTransfer_ = box->StatusLabel->text();
+      if (onTick_) onTick_(*box);
+    });
+    watch.start(20);
+    RunDownloadProcedure(notify_);
+    EXPECT_EQ(VexaAppUpdateDownloadBox, nullptr);
+  }
+
+  static TestNginx* web_;
+  QTemporaryDir dataHome_;
+  QTemporaryDir programFolder_;
+  QByteArray previousDataHome_;
+  EndApplicationFunction previousEnd_;
+  TVexaAppUpdateNotifyBox notify_;
+  QList<TModalResult> answers_;
+  QStringList boxes_;
+  QString transferAtBox_;
+  QString statusDuringTransfer_;
+  bool dialogShown_ = false;
+  int endRequests_ = 0;
+  qsizetype boxesAtEnd_ = -1;
+  std::function<void(TVexaAppUpdateDownloadBox&)> onTick_;
+};
+
+TestNginx* UpdateDownloadTest::web_ = nullptr;
+
+TEST_F(UpdateDownloadTest, VerifiedDownloadEndsTheProgramAndStartsTheUpdater) {
+  notify_.DownloadFileURL = web_->Url(QStringLiteral("/files/KorvelTV-1.0.0.1.korvel"));
+  notify_.SHA1Hash = Sha1(kRelease);
+  Download();
+  const QString saved = Saved(QStringLiteral("KorvelTV-1.0.0.1.korvel"));
+  EXPECT_TRUE(dialogShown_);
+  EXPECT_EQ(statusDuringTransfer_, QStringLiteral("Download bestand"));
+  EXPECT_EQ(boxes_, QStringList{kStarting});
+  // The box first, then the end of the program, then the updater.
+  EXPECT_EQ(endRequests_, 1);
+  EXPECT_EQ(boxesAtEnd_, 1);
+  EXPECT_EQ(ReadBytes(saved), kRelease);
+  ASSERT_TRUE(WaitFor([this] { return QFile::exists(UpdaterArgumentsFile()); }, 10000));
+  EXPECT_EQ(ReadBytes(UpdaterArgumentsFile()), "1\n'" + QFile::encodeName(saved) + "'\n");
+}
+
+TEST_F(UpdateDownloadTest, MegabyteTransferLineUnderEnglishSettings) {
+  notify_.DownloadFileURL = web_->Url(QStringLiteral("/files/mb.bin"));
+  notify_.SHA1Hash = Sha1(kMegabyte);
+  Download();
+  EXPECT_EQ(transferAtBox_, QStringLiteral("1,024 KB of 1,024 KB (100%)"));
+  EXPECT_EQ(boxes_, QStringList{kStarting});
+}
+
+struct DigestCase {
+  const char* name;
+  THashType type;
+  bool lowerCase;
+};
+
+TEST_F(UpdateDownloadTest, UnverifiedDownloadIsDamagedAndDeleted) {
+  const DigestCase cases[] = {
+      {"lower-case SHA-1", THashType::SHA1, true},
+      {"no digest type", THashType::None, false},
+      {"empty CRC-32", THashType::CRC32, false},
+  };
+  for (const DigestCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes_.clear();
+    notify_.DownloadFileURL = web_->Url(QStringLiteral("/files/KorvelTV-1.0.0.1.korvel"));
+    notify_.HashType = c.type;
+    notify_.SHA1Hash = c.lowerCase ? Sha1(kRelease).toLower() : Sha1(kRelease);
+    notify_.CRC32Hash.clear();
+    Download();
+    EXPECT_EQ(boxes_, QStringList{kDamaged});
+    EXPECT_FALSE(QFile::exists(Saved(QStringLiteral("KorvelTV-1.0.0.1.korvel"))));
+    EXPECT_EQ(endRequests_, 0);
+  }
+  EXPECT_FALSE(QFile::exists(UpdaterArgumentsFile()));
+}
+
+TEST_F(UpdateDownloadTest, NoSizeLeavesAnEmptyFileAndShowsNothing) {
+  RawHttpServer raw;
+  raw.Response = "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n\r\nbody";
+  ASSERT_TRUE(raw.Listen());
+  notify_.DownloadFileURL = raw.Url(QStringLiteral("/files/setup.korvel"));
+  Download();
+  EXPECT_FALSE(dialogShown_);
+  EXPECT_TRUE(boxes_.isEmpty());
+  EXPECT_EQ(raw.Requests().size(), 1);  // the size query only
+  const QFileInfo saved(Saved(QStringLiteral("setup.korvel")));
+  EXPECT_TRUE(saved.exists());
+  EXPECT_EQ(saved.size(), 0);
+}
+
+TEST_F(UpdateDownloadTest, MoreBytesThanAnnouncedShowsOverHundredPercent) {
+  RawHttpServer raw;
+  const QByteArray body = Pattern(3000);
+  raw.HeadResponse = "HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n";
+  raw.Response = "HTTP/1.0 200 OK\r\n\r\n" + body;  // no length: read to the end
+  ASSERT_TRUE(raw.Listen());
+  notify_.DownloadFileURL = raw.Url(QStringLiteral("/setup.korvel"));
+  notify_.SHA1Hash = Sha1(body);
+  Download();
+  EXPECT_EQ(transferAtBox_, QStringLiteral("2 KB of 1,000 B (300%)"));
+  EXPECT_EQ(boxes_, QStringList{kStarting});
+}
+
+TEST_F(UpdateDownloadTest, RefusedTransferDeletesTheFileWithoutABox) {
+  RawHttpServer raw;
+  raw.HeadResponse = "HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n";
+  raw.Response = "HTTP/1.0 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n";
+  ASSERT_TRUE(raw.Listen());
+  notify_.DownloadFileURL = raw.Url(QStringLiteral("/setup.korvel"));
+  notify_.SHA1Hash = QStringLiteral("X");
+  Download();
+  EXPECT_TRUE(boxes_.isEmpty());
+  EXPECT_FALSE(QFile::exists(Saved(QStringLiteral("setup.korvel"))));
+  EXPECT_EQ(endRequests_, 0);
+}
+
+TEST_F(UpdateDownloadTest, CancelAnsweredNeeGoesOnAndJaStops) {
+  notify_.DownloadFileURL = web_->Url(QStringLiteral("/slow/big.bin"));
+  notify_.SHA1Hash = Sha1(Pattern(400000));
+  answers_ = {TModalResult::mrNo, TModalResult::mrYes};
+  qint64 atNee = -1;
+  qint64 afterNee = -1;
+  int clicks = 0;
+  onTick_ = [&](TVexaAppUpdateDownloadBox& box) {
+    const qint64 received = box.HttpCli1.RcvdCount();
+    if (clicks == 0 && received > 0) {
+      ++clicks;
+      box.CancelButton->click();  // answered Nee
+      atNee = box.HttpCli1.RcvdCount();
+    } else if (clicks == 1 && received > atNee + 20000) {
+      ++clicks;
+      afterNee = received;
+      EXPECT_TRUE(box.CancelButton->isEnabled());
+      box.CancelButton->click();  // answered Ja
+    }
+  };
+  Download();
+  EXPECT_EQ(clicks, 2);
+  EXPECT_GT(afterNee, atNee);
+  EXPECT_EQ(boxes_, (QStringList{kCancelQuestion, kCancelQuestion, kCancelled}));
+  EXPECT_FALSE(QFile::exists(Saved(QStringLiteral("big.bin"))));
+  EXPECT_EQ(endRequests_, 0);
+}
+
+TEST_F(UpdateDownloadTest, ProxyIsNamedInTheStatusLine) {
+  TestTinyproxy proxy;
+  ASSERT_TRUE(proxy.Start()) << proxy.Log().toStdString();
+  notify_.HttpCli1.Proxy = QStringLiteral("127.0.0.1");
+  notify_.HttpCli1.ProxyPort = QString::number(proxy.Port());
+  notify_.DownloadFileURL = web_->Url(QStringLiteral("/files/KorvelTV-1.0.0.1.korvel"));
+  notify_.SHA1Hash = Sha1(kRelease);
+  Download();
+  EXPECT_EQ(statusDuringTransfer_,
+            QStringLiteral("Download bestand via proxy server (127.0.0.1:%1)").arg(proxy.Port()));
+  EXPECT_TRUE(proxy.Log().contains(QStringLiteral("GET http://127.0.0.1")))
+      << proxy.Log().toStdString();
+  EXPECT_EQ(boxes_, QStringList{kStarting});
+}
+
+}  // namespace
