@@ -2,9 +2,11 @@
 """Turns an X window dump (as `xwd` writes it) into a PNG file, with nothing but the standard
 library, so that neither the TV PC nor the test machine needs an image package for it.
 
-Usage: xwd2png.py INPUT.xwd OUTPUT.png [--half]
+Usage: xwd2png.py INPUT.xwd OUTPUT.png [--half] [--expect-colour RRGGBB]...
 --half shrinks the picture to half its width and height (each pixel the mean of four), which
 keeps the pictures committed beside the README small.
+--expect-colour writes nothing and exits with status 3 unless the dump holds a pixel of that
+colour: a window that is mapped but not yet painted is told apart from one that is.
 
 Only true-colour dumps with 8 bits per colour (24 or 32 bits a pixel, either byte order) are
 read; that is what every X server of today writes for a 24-bit screen."""
@@ -21,8 +23,8 @@ def read_xwd(data):
     header = struct.unpack(">25I", data[:100])
     header_size, version, pixmap_format, depth, width, height = header[:6]
     byte_order, bits_per_pixel, bytes_per_line = header[7], header[11], header[12]
-    masks = header[13:16]
-    colormap_entries = header[19]
+    masks = header[14:17]
+    colour_entries = header[19]
     if version != 7 or pixmap_format != 2:
         raise ValueError("not a version 7 ZPixmap X window dump")
     if bits_per_pixel not in (24, 32) or depth < 24:
@@ -36,7 +38,7 @@ def read_xwd(data):
             raise ValueError(f"colour mask {mask:#x} is not one whole byte")
         index = shift // 8
         offsets.append(index if byte_order == 0 else pixel_bytes - 1 - index)
-    start = header_size + colormap_entries * 12
+    start = header_size + colour_entries * 12
     if len(data) < start + bytes_per_line * height:
         raise ValueError("the dump ends before its last row")
     rows = []
@@ -74,17 +76,44 @@ def png_bytes(width, height, rows):
             chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
+def has_colour(rows, colour):
+    """Whether some pixel has the colour; a match must start at a pixel's first byte."""
+    for row in rows:
+        at = row.find(colour)
+        while at >= 0:
+            if at % 3 == 0:
+                return True
+            at = row.find(colour, at + 1)
+    return False
+
+
 def main(argv):
-    if len(argv) not in (3, 4) or (len(argv) == 4 and argv[3] != "--half"):
-        print(__doc__.strip().splitlines()[2], file=sys.stderr)
+    args = argv[1:]
+    half = False
+    expected = []
+    paths = []
+    while args:
+        arg = args.pop(0)
+        if arg == "--half":
+            half = True
+        elif arg == "--expect-colour" and args:
+            expected.append(bytes.fromhex(args.pop(0)))
+        else:
+            paths.append(arg)
+    if len(paths) != 2 or any(len(colour) != 3 for colour in expected):
+        print(__doc__.strip().splitlines()[3], file=sys.stderr)
         return 2
-    with open(argv[1], "rb") as source:
+    with open(paths[0], "rb") as source:
         width, height, rows = read_xwd(source.read())
-    if len(argv) == 4:
+    for colour in expected:
+        if not has_colour(rows, colour):
+            print(f"xwd2png: no pixel of colour {colour.hex()}", file=sys.stderr)
+            return 3
+    if half:
         width, height, rows = halve(width, height, rows)
-    with open(argv[2] + ".new", "wb") as target:
+    with open(paths[1] + ".new", "wb") as target:
         target.write(png_bytes(width, height, rows))
-    os.replace(argv[2] + ".new", argv[2])
+    os.replace(paths[1] + ".new", paths[1])
     return 0
 
 

@@ -33,6 +33,8 @@ install_cleanup() {
   local status=$? pid
   for pid in $(installed_pids); do kill -KILL "$pid" 2>/dev/null || true; done
   [ -z "${MANAGER_PID:-}" ] || { kill -TERM "$MANAGER_PID" 2>/dev/null; wait "$MANAGER_PID" 2>/dev/null; } || true
+  # e2e_cleanup reads the run's status from $?; without errexit, so a failed run is still cleaned.
+  set +e
   (exit "$status")
   e2e_cleanup
 }
