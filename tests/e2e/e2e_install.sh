@@ -21,11 +21,8 @@ main_title='^Korvel® Brello - v'
 
 # The program is started by the script, detached: its pid is found by its file, as the script does.
 installed_pids() {
-  local exe link
-  for exe in /proc/[0-9]*/exe; do
-    link=$(readlink "$exe" 2>/dev/null) || continue
-    case $link in "$prefix/KorvelTV.bin"*) exe=${exe#/proc/}; echo "${exe%/exe}" ;; esac
-  done
+  # find fails on processes it may not look at or that ended meanwhile; what it found counts.
+  { find /proc/[0-9]*/exe -maxdepth 0 -lname "$prefix/KorvelTV.bin*" 2>/dev/null || true; } | sed 's#^/proc/\([0-9]*\)/exe$#\1#'
 }
 running_pid() { [ "$(installed_pids | wc -l)" = 1 ] && installed_pids; }
 not_running() { [ -z "$(installed_pids)" ]; }
