@@ -9,6 +9,9 @@ data=$(cd "$(dirname "$0")/../data/e2e" && pwd)
 install_script=$(cd "$(dirname "$0")/../.." && pwd)/scripts/install
 build=$(dirname "$E2E_PROGRAM")
 
+# The session's own runtime folder, before start_display replaces it: its user service manager can
+# give a test manager a cgroup of its own.
+session_runtime=${XDG_RUNTIME_DIR:-}
 start_display
 export LANG=nl_NL.UTF-8 LC_ALL=
 unset XDG_CONFIG_HOME
@@ -151,7 +154,17 @@ elif [ ! -d /run/systemd/system ]; then
   # The manager refuses to run as a user instance on a system not booted with systemd.
   skip="this system was not booted with systemd (a container?)"
 else
-  "$manager" --user >"$E2E_DIR/manager.log" 2>&1 &
+  # A manager needs a cgroup it may manage: root asks the system manager for a delegated scope, a
+  # user the session's own user manager; without either it is started bare and may refuse.
+  if [ "$(id -u)" = 0 ]; then
+    launcher=(systemd-run --scope --quiet -p Delegate=yes --)
+  elif XDG_RUNTIME_DIR=$session_runtime systemctl --user show-environment >/dev/null 2>&1; then
+    launcher=(env XDG_RUNTIME_DIR="$session_runtime" systemd-run --user --scope --quiet
+      -p Delegate=yes -- env XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR")
+  else
+    launcher=()
+  fi
+  "${launcher[@]}" "$manager" --user >"$E2E_DIR/manager.log" 2>&1 &
   MANAGER_PID=$!
   manager_gone() { manager_up || ! kill -0 "$MANAGER_PID" 2>/dev/null; }
   wait_until 20 manager_gone || true
