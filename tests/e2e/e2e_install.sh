@@ -142,6 +142,20 @@ run_install --no-autostart --no-start || fail "install --no-autostart failed"
 "$install_script" --uninstall --purge || fail "purge failed"
 [ ! -e "$prefix" ] || fail "left after purge: $(files_in "$prefix")"
 
+echo "--- another program folder, with a blank in its path"
+other="$HOME/Korvel TV"
+run_install --prefix "$other" --no-start || fail "install with --prefix failed"
+[ -x "$other/KorvelTV.bin" ] && [ ! -e "$prefix" ] || fail "not installed into $other alone"
+grep -qxF "ExecStart=\"$other/KorvelTV.bin\"" "$unit" || fail "service does not start $other/KorvelTV.bin"
+desktop-file-validate "$entry" || fail "autostart entry with a blank in the path not valid"
+if command -v systemd-analyze >/dev/null; then
+  systemd-analyze --user verify "$unit" 2>"$E2E_DIR/verify.log" || true
+  ! grep -F "$unit" "$E2E_DIR/verify.log" || fail "systemd-analyze reports on the service file"
+fi
+run_install --prefix "$HOME/it's" --no-start && fail "a quote in the program folder's path was taken"
+"$install_script" --prefix "$other" --uninstall --purge >/dev/null || fail "purge with --prefix failed"
+[ ! -e "$other" ] && [ ! -e "$unit" ] && [ ! -e "$entry" ] || fail "left after purge with --prefix"
+
 # --- The service under a real systemd user manager, where this machine can run one.
 echo "--- service under a systemd user manager"
 manager_up() { systemctl --user show-environment >/dev/null 2>&1; }
