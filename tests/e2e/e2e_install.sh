@@ -125,9 +125,12 @@ grep -q '^  sudo apt-get install --no-install-recommends .*fonts-liberation' "$E
 ! grep -q 'apt-get must not run' "$E2E_DIR/install.log" || fail "apt-get ran without root"
 [ "$(files_in "$prefix")" = "$before" ] || fail "files changed without the packages"
 
+echo "--- the autostart entry's command, where no user service manager runs, starts the program"
+run_install --no-start || fail "install --no-start failed"
+(cd / && setsid -f "$prefix/korvel-tv-start" </dev/null >/dev/null 2>&1)
+wait_until 15 running_pid || fail "korvel-tv-start did not start the program"
+
 echo "--- uninstall leaves only the data"
-run_install || fail "install before uninstall failed"
-wait_until 15 running_pid || fail "program not started"
 "$install_script" --uninstall | tee "$E2E_DIR/install.log" || fail "uninstall failed"
 not_running || fail "program still runs after the uninstall"
 [ ! -e "$unit" ] && [ ! -L "$unit_link" ] && [ ! -e "$entry" ] || fail "service or autostart entry left"
@@ -208,6 +211,10 @@ kill -KILL "$killed"
 wait_until 10 running_under "$killed" || fail "not back within 10 s of kill -9"
 echo "back $(($(now_ms) - killed_at)) ms after kill -9"
 [ "$(running_pid)" = "$(main_pid)" ] || fail "more than one copy after the restart"
+# The autostart entry's command, run by a session that started the service already, adds no copy.
+# Had it started the program itself, it would still run when the time is up.
+timeout 10 "$prefix/korvel-tv-start" || fail "korvel-tv-start did not leave it to the running service"
+[ "$(running_pid)" = "$(main_pid)" ] || fail "korvel-tv-start started a second copy beside the service"
 ended=$(main_pid)
 kill -TERM "$ended"
 inactive() { [ "$(service_state)" = inactive ]; }
