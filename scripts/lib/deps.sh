@@ -1,9 +1,10 @@
 # Installs whatever the project needs that this Debian 12 machine lacks; quick when all is there.
 # Sourced by scripts/run, scripts/install and scripts/test.
 #
-# Three sets: what the program needs to build and run on the TV PC (korvel_install_deps), and on
+# The sets: what the program needs to build and run on the TV PC (korvel_install_deps), and on
 # top of that what the tests need (korvel_install_test_deps): compilers for fuzzing, test
-# libraries, test servers and the X tools of the end-to-end runs. A TV PC never gets the test set.
+# libraries, test servers and the X tools of the end-to-end runs. A TV PC never gets the test set;
+# only scripts/run on a machine without a display adds the virtual screen (headless set).
 
 # Build tools and the libraries the program is compiled against.
 KORVEL_BUILD_PACKAGES=(
@@ -21,11 +22,15 @@ KORVEL_RUNTIME_PACKAGES=(
   ca-certificates locales
 )
 
+# A virtual screen with a window manager and a screenshot tool: what scripts/run needs to show the
+# program on a machine without a display (and only then), and what the end-to-end tests run on.
+KORVEL_HEADLESS_PACKAGES=(xvfb xauth icewm x11-utils x11-apps)
+
 # Tests only.
 KORVEL_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
-  xvfb xauth icewm xdotool x11-utils x11-xserver-utils x11-apps
+  "${KORVEL_HEADLESS_PACKAGES[@]}" xdotool x11-xserver-utils
   nginx tinyproxy openssl curl
   python3-lxml libxml2-utils desktop-file-utils
 )
@@ -40,6 +45,10 @@ KORVEL_RELEASE_PACKAGES=(openssl)
 korvel_install_release_deps() {
   korvel_install_packages "${KORVEL_BUILD_PACKAGES[@]}" "${KORVEL_RUNTIME_PACKAGES[@]}" \
     "${KORVEL_RELEASE_PACKAGES[@]}"
+}
+
+korvel_install_headless_deps() {
+  korvel_install_packages "${KORVEL_HEADLESS_PACKAGES[@]}"
 }
 
 korvel_install_test_deps() {
