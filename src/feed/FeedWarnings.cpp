@@ -161,8 +161,12 @@ bool OtherLayout(const QString& value, const RegionalSettings& settings) {
     const bool looksLikeTime = part.contains(u':') || part.contains(settings.timeSeparator);
     if (looksLikeTime) {
       if (!part.contains(settings.timeSeparator)) return true;
-    } else if (part.count(settings.date.separator) != 2) {
-      return true;
+    } else {
+      const QStringList pieces = part.split(settings.date.separator);
+      if (pieces.size() != 3) return true;
+      // A year where the regional settings put the day or the month (2024-03-05 for 05-03-2024).
+      for (int i = 0; i < 3; ++i)
+        if (settings.date.order[i] != DateLayout::Year && pieces[i].size() > 2) return true;
     }
   }
   return false;
