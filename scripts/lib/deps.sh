@@ -8,7 +8,7 @@
 # Build tools and the libraries the program is compiled against.
 KORVEL_BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
   libcurl4-openssl-dev libssl-dev zlib1g-dev
   python3
 )
@@ -25,7 +25,7 @@ KORVEL_RUNTIME_PACKAGES=(
 KORVEL_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
-  xvfb xauth icewm xdotool x11-utils x11-xserver-utils x11-apps
+  xvfb xauth icewm xdotool x11-utils x11-xserver-utils x11-apps libxss1 libxfixes3
   nginx tinyproxy openssl curl
   python3-lxml libxml2-utils desktop-file-utils
 )
