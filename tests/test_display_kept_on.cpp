@@ -4,7 +4,12 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDeadlineTimer>
 #include <QMouseEvent>
+#include <QProcess>
+#include <QThread>
+#include <atomic>
 
 #include "monitor/TTVMonitor.h"
 #include "platform/ui/ScreenSaverInhibitor.h"
@@ -102,4 +107,85 @@ TEST(ScreenSaverInhibitor, ResetsComeWellInsideTheTimeout) {
   }
 }
 
+// The desktop's screen-saver service as a session offers it, on a bus of the test's own.
+class FakeScreenSaver : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+ public:
+  static constexpr uint Cookie = 4711;
+  std::atomic<int> inhibits{0};
+  std::atomic<uint> released{0};
+
+ public Q_SLOTS:
+  uint Inhibit(const QString& application, const QString& reason) {
+    if (!application.isEmpty() && !reason.isEmpty()) ++inhibits;
+    return Cookie;
+  }
+  void UnInhibit(uint cookie) { released = cookie; }
+};
+
+class SessionServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bus_.start(QStringLiteral("dbus-daemon"),
+               {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                QStringLiteral("--print-address")});
+    while (!bus_.canReadLine())
+      ASSERT_TRUE(bus_.waitForReadyRead(20000)) << "no private bus (dbus-daemon)";
+    address_ = QString::fromUtf8(bus_.readLine().trimmed());
+    // The service answers from a thread of its own: the inhibitor's call blocks this one.
+    serviceThread_.start();
+    fake_.moveToThread(&serviceThread_);
+    QDBusConnection service = QDBusConnection::connectToBus(address_, QStringLiteral("service"));
+    ASSERT_TRUE(service.isConnected());
+    ASSERT_TRUE(service.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &fake_,
+                                       QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+  }
+  void TearDown() override {
+    QDBusConnection::disconnectFromBus(QStringLiteral("service"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+    serviceThread_.quit();
+    serviceThread_.wait();
+    bus_.kill();
+    bus_.waitForFinished(20000);
+  }
+
+  QProcess bus_;
+  QString address_;
+  QThread serviceThread_;
+  FakeScreenSaver fake_;
+};
+
+TEST_F(SessionServiceTest, InhibitIsHeldThroughTheSessionServiceAndReleased) {
+  ScreenSaverInhibitor inhibitor;
+  inhibitor.UseBusForTesting(QDBusConnection::connectToBus(address_, QStringLiteral("client")));
+  inhibitor.Start();
+  EXPECT_EQ(inhibitor.CurrentMethod(), ScreenSaverInhibitor::Method::SessionService);
+  EXPECT_EQ(fake_.inhibits, 1);
+  inhibitor.Start();  // already held: no second inhibit
+  EXPECT_EQ(fake_.inhibits, 1);
+
+  inhibitor.Stop();
+  EXPECT_FALSE(inhibitor.Held());
+  const QDeadlineTimer deadline(20000);
+  while (fake_.released != FakeScreenSaver::Cookie && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(fake_.released, FakeScreenSaver::Cookie);
+}
+
+TEST_F(SessionServiceTest, BusWithoutTheServiceFallsBack) {
+  // Released with an answer awaited, so the bus knows it before the inhibitor asks.
+  ASSERT_TRUE(QDBusConnection(QStringLiteral("service"))
+                  .unregisterService(QStringLiteral("org.freedesktop.ScreenSaver")));
+  ScreenSaverInhibitor inhibitor;
+  inhibitor.UseBusForTesting(QDBusConnection::connectToBus(address_, QStringLiteral("client")));
+  inhibitor.Start();
+  EXPECT_TRUE(inhibitor.Held());
+  EXPECT_NE(inhibitor.CurrentMethod(), ScreenSaverInhibitor::Method::SessionService);
+  EXPECT_EQ(fake_.inhibits, 0);
+}
+
 }  // namespace
+
+#include "test_display_kept_on.moc"

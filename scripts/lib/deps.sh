@@ -25,7 +25,7 @@ KORVEL_RUNTIME_PACKAGES=(
 KORVEL_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
-  xvfb xauth icewm xdotool x11-utils x11-xserver-utils x11-apps libxss1 libxfixes3
+  xvfb xauth icewm xdotool x11-utils x11-xserver-utils x11-apps libxss1 libxfixes3 dbus-daemon
   nginx tinyproxy openssl curl
   python3-lxml libxml2-utils desktop-file-utils
 )

@@ -69,11 +69,11 @@ void ScreenSaverInhibitor::ResetTimerTimer() {
 bool ScreenSaverInhibitor::InhibitBySessionService() {
   // Without a session bus address the bus library would try to start a bus of its own for the
   // display; a session that has one says so in the environment or in the runtime folder.
-  if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+  if (!bus_ && qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (runtime.isEmpty() || !QFileInfo::exists(runtime + QStringLiteral("/bus"))) return false;
   }
-  QDBusConnection bus = QDBusConnection::sessionBus();
+  QDBusConnection bus = bus_ ? *bus_ : QDBusConnection::sessionBus();
   if (!bus.isConnected()) return false;
   QDBusConnectionInterface* names = bus.interface();
   if (!names || !names->isServiceRegistered(kService).value()) return false;
@@ -91,7 +91,7 @@ void ScreenSaverInhibitor::UninhibitSessionService() {
       QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("UnInhibit"));
   call << cookie_;
   // No answer is awaited: the monitor hides at once, and a lost release ends with our connection.
-  QDBusConnection::sessionBus().send(call);
+  (bus_ ? *bus_ : QDBusConnection::sessionBus()).send(call);
   cookie_ = 0;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QTimer>
+#include <optional>
 
 // Keeps the screen saver and the display's power saving off while held: a wall display must not
 // blank between rides. Where the desktop session offers the freedesktop screen-saver service on
@@ -28,6 +30,9 @@ class ScreenSaverInhibitor : public QObject {
   // power saving may still be on).
   static int ResetIntervalMs(int timeoutSeconds);
 
+  // Tests hand in a private bus instead of the session's.
+  void UseBusForTesting(const QDBusConnection& bus) { bus_ = bus; }
+
  private:
   bool InhibitBySessionService();
   void UninhibitSessionService();
@@ -37,4 +42,5 @@ class ScreenSaverInhibitor : public QObject {
   bool held_ = false;
   Method method_ = Method::None;
   uint cookie_ = 0;
+  std::optional<QDBusConnection> bus_;
 };
