@@ -1,10 +1,15 @@
 // Start-up of the wall display: the main window first (so it is the application's main window),
 // then the monitor window, hidden, whose display cycle runs from that moment on.
+#include <cstdio>
 #include <memory>
 
 #include "monitor/TTVMonitor.h"
+#include "platform/ProgramFolder.h"
+#include "platform/SingleInstanceLock.h"
 #include "platform/UnixSignals.h"
 #include "platform/ui/KorvelApplication.h"
+#include "platform/ui/SingleInstanceChannel.h"
+#include "shell/BringToFront.h"
 #include "shell/HoofdschermCycleSettings.h"
 #include "shell/THoofdscherm.h"
 #include "shell/TVMonitorStorage.h"
@@ -19,6 +24,24 @@ int main(int argc, char** argv) {
   // Hiding every window never ends the program; only closing the main window does.
   app.setQuitOnLastWindowClosed(false);
 
+  // One copy per program folder, decided before any window or settings file is touched. The lock
+  // is held until the process ends; a second start hands over to the first and writes nothing.
+  SingleInstanceLock instanceLock(ProgramFolder());
+  switch (SingleInstanceChannel::TakeLockOrHandOver(instanceLock, ProgramFolder(), 10000)) {
+    case SingleInstanceChannel::Start::HandedOver:
+      return 0;
+    case SingleInstanceChannel::Start::NoAnswer:
+      std::fprintf(stderr,
+                   "KorvelTV: another copy runs in this program folder and does not answer\n");
+      return 1;
+    case SingleInstanceChannel::Start::Run:
+      if (!instanceLock.Locked())
+        std::fprintf(stderr, "KorvelTV: no lock file (%s): a second copy is not prevented\n",
+                     qPrintable(instanceLock.ErrorString()));
+      break;
+  }
+  SingleInstanceChannel instanceChannel;
+
   HoofdschermCycleSettings cycleSettings;
   Hoofdscherm = new THoofdscherm;
   TVMonitor = new TTVMonitor(cycleSettings);
@@ -28,6 +51,10 @@ int main(int argc, char** argv) {
   InstallQuitOnSignals([] {
     if (Hoofdscherm) Hoofdscherm->close();
   });
+
+  QObject::connect(&instanceChannel, &SingleInstanceChannel::showRequested, &BringToFront);
+  if (instanceLock.Locked() && !instanceChannel.Listen(ProgramFolder()))
+    std::fprintf(stderr, "KorvelTV: a second start cannot reach this copy\n");
 
   Hoofdscherm->show();
   const int status = app.exec();

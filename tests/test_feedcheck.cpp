@@ -1,5 +1,6 @@
 // Runs the built feed checker on fixture feeds under Dutch and Belgian regional settings and
-// compares its output byte for byte with the expected files.
+// compares its output byte for byte with the expected files, and its warnings about what the
+// display passes over without a word.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -14,6 +15,7 @@ namespace {
 
 const QString kChecker = QStringLiteral(KORVEL_BINARY_DIR "/src/korvel-feedcheck");
 const QString kData = QStringLiteral(KORVEL_TEST_DATA "/feed/");
+const QString kCheckData = QStringLiteral(KORVEL_TEST_DATA "/feedcheck/");
 
 struct CheckerRun {
   QByteArray out;
@@ -68,33 +70,144 @@ TEST_P(FeedCheck, PrintsRidesErrorAndStatus) {
 constexpr const char* kNl = "nl_NL.UTF-8";
 constexpr const char* kBe = "nl_BE.UTF-8";
 
+#define NL_DATES                                                                              \
+  "warning: the dates do not fit the regional settings (nl_NL): they are read as dd-MM-yyyy " \
+  "HH:mm, for example 17-12-2026 14:05 (Tijdstip and Verwacht may also be a time alone)\n"
+#define BE_DATES                                                                              \
+  "warning: the dates do not fit the regional settings (nl_BE): they are read as dd/MM/yyyy " \
+  "HH:mm, for example 17/12/2026 14:05 (Tijdstip and Verwacht may also be a time alone)\n"
+#define SEVEN "Ritnummer, Reiziger, Wagen, Datum, Tijdstip, Verwacht, Opmerking"
+#define NOT_DECODED " is shown as written, entities are not decoded (write the character itself)"
+#define NO_INFOBLOK "warning: no <KorvelInfoBlok> in the file: the display shows no rides\n"
+#define NO_INFOBLOK_END "warning: no </KorvelInfoBlok> in the file: the display shows no rides\n"
+#define NO_RIDES                                                                           \
+  "warning: no complete <RitInformatie> block in the <KorvelInfoBlok>: the display shows " \
+  "no rides\n"
+
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, FeedCheck,
     ::testing::Values(
         Case{"two_rides.xml", kNl, "two_rides.nl_NL.out", "", 0},
         // Tijdstip is converted before Datum, so its error is the one reported.
-        Case{"two_rides.xml", kBe, "", "''05-03-2024 09:15'' is not a valid date and time\n", 1},
-        Case{"edge_cases.xml", kNl, "edge_cases.nl_NL.out", "", 0},
+        Case{"two_rides.xml", kBe, "",
+             "ride 1, field 'Tijdstip': ''05-03-2024 09:15'' is not a valid date and "
+             "time\n" BE_DATES,
+             1},
+        Case{"edge_cases.xml", kNl, "edge_cases.nl_NL.out",
+             "warning: ride 8: tag <b> is not one of " SEVEN " and is ignored\n"
+             "warning: ride 8, Reiziger: '&amp;'" NOT_DECODED "\n",
+             0},
         Case{"nl_BE.xml", kBe, "nl_BE.nl_BE.out", "", 0},
-        Case{"nl_BE.xml", kNl, "", "''5/03/2024 09:15'' is not a valid date and time\n", 1},
-        Case{"unclosed_last.xml", kNl, "unclosed_last.nl_NL.out", "", 0},
-        Case{"truncated.xml", kNl, "", "", 0},
+        Case{
+            "nl_BE.xml", kNl, "",
+            "ride 1, field 'Tijdstip': ''5/03/2024 09:15'' is not a valid date and time\n" NL_DATES,
+            1},
+        Case{"unclosed_last.xml", kNl, "unclosed_last.nl_NL.out",
+             "warning: ride 3 has no </RitInformatie> before </KorvelInfoBlok>: it is left out\n",
+             0},
+        Case{"truncated.xml", kNl, "", NO_INFOBLOK_END, 0},
         Case{"bad_ritnummer.xml", kNl, "bad_ritnummer.nl_NL.out",
-             "'12a' is not a valid integer value for field 'Ritnummer'\n", 1},
-        Case{"bad_date.xml", kNl, "bad_date.nl_NL.out", "''31-02-2024'' is not a valid date\n", 1},
+             "ride 2, field 'Ritnummer': '12a' is not a valid integer value for field "
+             "'Ritnummer'\n",
+             1},
+        // A day that does not exist is no question of the regional settings.
+        Case{"bad_date.xml", kNl, "bad_date.nl_NL.out",
+             "ride 2, field 'Datum': ''31-02-2024'' is not a valid date\n", 1},
         Case{"bad_datetime.xml", kNl, "bad_datetime.nl_NL.out",
-             "''25:00'' is not a valid date and time\n", 1},
+             "ride 3, field 'Verwacht': ''25:00'' is not a valid date and time\n", 1},
         Case{"utf8_bom.xml", kNl, "utf8_bom.nl_NL.out", "", 0},
         Case{"utf8_bom.xml", kBe, "utf8_bom.nl_NL.out", "", 0},
         Case{"ansi.xml", kNl, "utf8_bom.nl_NL.out", "", 0},
         Case{"utf16le.xml", kNl, "utf8_bom.nl_NL.out", "", 0},
         Case{"utf16be.xml", kBe, "utf8_bom.nl_NL.out", "", 0},
-        Case{"utf8_no_bom.xml", kNl, "utf8_no_bom.nl_NL.out", "", 0},
+        Case{"utf8_no_bom.xml", kNl, "utf8_no_bom.nl_NL.out",
+             "warning: the file is UTF-8 without a byte-order mark: it is read as Windows-1252, "
+             "so '\xC3\xBC' is shown as '\xC3\x83\xC2\xBC' (start the file with the mark EF BB "
+             "BF, or write Windows-1252)\n",
+             0},
         Case{"line_ends.xml", kNl, "line_ends.nl_NL.out", "", 0},
-        Case{"nul_after_block.xml", kNl, "nul_after_block.nl_NL.out", "", 0},
-        Case{"nul_inside_block.xml", kNl, "", "", 0}, Case{"no_infoblok.xml", kNl, "", "", 0},
-        Case{"infoblok_reversed.xml", kNl, "", "", 0}, Case{"no_rides.xml", kBe, "", "", 0},
-        Case{"empty.xml", kNl, "", "", 0}));
+        Case{"nul_after_block.xml", kNl, "nul_after_block.nl_NL.out",
+             "warning: the file holds a NUL character after 352 characters: everything after it "
+             "is ignored\n",
+             0},
+        Case{"nul_inside_block.xml", kNl, "",
+             "warning: the file holds a NUL character after 378 characters: everything after it "
+             "is ignored\n" NO_INFOBLOK_END,
+             0},
+        Case{"no_infoblok.xml", kNl, "", NO_INFOBLOK, 0},
+        Case{"infoblok_reversed.xml", kNl, "",
+             "warning: the first </KorvelInfoBlok> stands before the first <KorvelInfoBlok>: the "
+             "display shows no rides\n",
+             0},
+        Case{"no_rides.xml", kBe, "", NO_RIDES, 0}, Case{"empty.xml", kNl, "", NO_INFOBLOK, 0}));
+
+// Feeds that the display reads without a word, though not as their writer meant: the checker
+// says so on standard error, and its exit status stays that of the reading.
+struct WarningCase {
+  const char* feed;
+  const char* lang;
+  const char* expectedErr;
+  int status;
+};
+
+void PrintTo(const WarningCase& c, std::ostream* os) { *os << c.feed << " under " << c.lang; }
+
+class FeedCheckWarnings : public ::testing::TestWithParam<WarningCase> {};
+
+TEST_P(FeedCheckWarnings, NamesWhatTheDisplayPassesOver) {
+  const WarningCase& c = GetParam();
+  const CheckerRun run = RunChecker({kCheckData + QLatin1String(c.feed)}, QLatin1String(c.lang));
+  EXPECT_EQ(run.err, QByteArray(c.expectedErr));
+  EXPECT_EQ(run.status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, FeedCheckWarnings,
+    ::testing::Values(
+        WarningCase{"clean.xml", kNl, "", 0},
+        WarningCase{"tag_case.xml", kNl,
+                    "warning: ride 1: tag <ritnummer> is not one of " SEVEN
+                    " and is ignored (names are case-sensitive: <Ritnummer>)\n"
+                    "warning: ride 2: tag <reiziger> is not one of " SEVEN
+                    " and is ignored (names are case-sensitive: <Reiziger>)\n"
+                    "warning: ride 2: tag <Kenteken> is not one of " SEVEN
+                    " and is ignored; also in 1 more ride\n",
+                    0},
+        WarningCase{"entities.xml", kNl,
+                    "warning: ride 1, Reiziger: '&amp;'" NOT_DECODED "; 2 times in all\n"
+                    "warning: ride 1, Opmerking: '&lt;'" NOT_DECODED "\n"
+                    "warning: ride 1, Opmerking: '&gt;'" NOT_DECODED "\n"
+                    "warning: ride 1, Opmerking: '&#233;'" NOT_DECODED "\n",
+                    0},
+        WarningCase{"unclosed_field.xml", kNl,
+                    "warning: ride 1: <Reiziger> has no </Reiziger> after it: the ride has no "
+                    "Reiziger\n",
+                    0},
+        WarningCase{"unclosed_only.xml", kNl,
+                    "warning: ride 1 has no </RitInformatie> before </KorvelInfoBlok>: it is left "
+                    "out\n" NO_RIDES,
+                    0},
+        // The year first, or dots: written for other regional settings.
+        WarningCase{"dates_iso.xml", kNl,
+                    "ride 1, field 'Tijdstip': ''2024-03-05 09:15'' is not a valid date and "
+                    "time\n" NL_DATES,
+                    1},
+        WarningCase{"dates_dots.xml", kNl,
+                    "ride 1, field 'Tijdstip': ''09.15'' is not a valid date and time\n" NL_DATES,
+                    1},
+        WarningCase{"clean.xml", kBe,
+                    "ride 1, field 'Tijdstip': ''05-03-2024 09:15'' is not a valid date and "
+                    "time\n" BE_DATES,
+                    1}));
+
+TEST(FeedCheckHelp, ExplainsTheToolAndEndsWell) {
+  const CheckerRun run = RunChecker({QStringLiteral("--help")}, QLatin1String(kNl));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.err.isEmpty());
+  EXPECT_TRUE(run.out.startsWith("Usage: korvel-feedcheck FILE\n")) << run.out.data();
+  for (const char* topic : {"warning: ", "regional settings", "byte-order mark", "Exit status"})
+    EXPECT_TRUE(run.out.contains(topic)) << topic;
+}
 
 TEST(FeedCheckFiles, UnreadableFileGivesStatusTwo) {
   QTemporaryDir dir;

@@ -30,7 +30,7 @@ KORVEL_HEADLESS_PACKAGES=(xvfb xauth icewm x11-utils x11-apps)
 KORVEL_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
-  "${KORVEL_HEADLESS_PACKAGES[@]}" xdotool x11-xserver-utils
+  "${KORVEL_HEADLESS_PACKAGES[@]}" xdotool x11-xserver-utils libxss1 libxfixes3 dbus-daemon
   nginx tinyproxy openssl curl
   python3-lxml libxml2-utils desktop-file-utils
 )

@@ -11,6 +11,7 @@
 
 #include "feed/Brello.h"
 #include "feed/BrelloModel.h"
+#include "monitor/DisplayKeptOn.h"
 #include "monitor/GridColumnsModel.h"
 #include "monitor/TDateLabel.h"
 #include "monitor/TNoScrollDBGrid.h"
@@ -41,6 +42,8 @@ class TTVMonitor : public QDialog, public CycleViews {
   QTextEdit BrelloPub;
   QMenu PopupMenu1;
   QAction Sluiten1;
+  // No screen saver and no resting mouse cursor while the window is shown.
+  DisplayKeptOn KeptOn{*this};
 
   // Handlers.
   void FormCreate() { Cycle.FormCreate(); }

@@ -6,7 +6,9 @@
 #include <QThread>
 
 #ifdef Q_OS_UNIX
+#include <errno.h>
 #include <fcntl.h>
+#include <string.h>
 #include <sys/file.h>
 #include <unistd.h>
 #endif
@@ -22,14 +24,28 @@ SingleInstanceLock::~SingleInstanceLock() { Unlock(); }
 
 bool SingleInstanceLock::TryLock() {
   if (locked_) return true;
+  heldElsewhere_ = false;
+  error_.clear();
 #ifdef Q_OS_UNIX
   if (fd_ < 0) {
     // O_NOFOLLOW: a link planted at the lock's name never makes us open another file.
+    // O_CLOEXEC: a program started from here (the updater) must not inherit the lock.
     fd_ = ::open(QFile::encodeName(path_).constData(),
                  O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
-    if (fd_ < 0) return false;
+    if (fd_ < 0) {
+      error_ = QString::fromLocal8Bit(::strerror(errno));
+      return false;
+    }
   }
-  locked_ = ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  int result;
+  do {
+    result = ::flock(fd_, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  locked_ = result == 0;
+  if (!locked_) {
+    heldElsewhere_ = errno == EWOULDBLOCK;
+    if (!heldElsewhere_) error_ = QString::fromLocal8Bit(::strerror(errno));
+  }
 #endif
   return locked_;
 }

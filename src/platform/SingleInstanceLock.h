@@ -21,10 +21,17 @@ class SingleInstanceLock {
   // Waits up to timeoutMs for the lock; false when it is still held then.
   bool LockWithin(int timeoutMs);
   bool Locked() const { return fd_ >= 0 && locked_; }
+  // After a failed TryLock: true when another open of the file holds the lock, false when the
+  // lock file itself could not be opened or created (a read-only folder, for example).
+  bool HeldElsewhere() const { return heldElsewhere_; }
+  // After a failed TryLock that was not HeldElsewhere: why the lock file could not be used.
+  QString ErrorString() const { return error_; }
   void Unlock();
 
  private:
   QString path_;
   int fd_ = -1;
   bool locked_ = false;
+  bool heldElsewhere_ = false;
+  QString error_;
 };

@@ -1,0 +1,113 @@
+#include "platform/ui/ScreenSaverInhibitor.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <algorithm>
+#include <cstdlib>
+
+#ifdef KORVEL_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.ScreenSaver");
+const QString kPath = QStringLiteral("/org/freedesktop/ScreenSaver");
+// A session bus that hangs must not hold up showing the monitor for long.
+constexpr int kCallTimeoutMs = 2000;
+// Without a saver timeout the power saving may still blank the screen after some minutes; a reset
+// every half minute stays well inside any such setting.
+constexpr int kLongestIntervalMs = 30000;
+
+}  // namespace
+
+ScreenSaverInhibitor::ScreenSaverInhibitor(QObject* parent) : QObject(parent) {
+  resetTimer_.setSingleShot(true);
+  connect(&resetTimer_, &QTimer::timeout, this, &ScreenSaverInhibitor::ResetTimerTimer);
+}
+
+ScreenSaverInhibitor::~ScreenSaverInhibitor() { Stop(); }
+
+int ScreenSaverInhibitor::ResetIntervalMs(int timeoutSeconds) {
+  if (timeoutSeconds <= 0) return kLongestIntervalMs;
+  // A third of the timeout: a late timer tick still comes before the saver.
+  return std::clamp(timeoutSeconds * 1000 / 3, 250, kLongestIntervalMs);
+}
+
+void ScreenSaverInhibitor::Start() {
+  if (held_) return;
+  held_ = true;
+  if (InhibitBySessionService()) {
+    method_ = Method::SessionService;
+    return;
+  }
+  int timeout = 0;
+  if (ResetX11ScreenSaver(&timeout)) {
+    method_ = Method::X11Reset;
+    resetTimer_.start(ResetIntervalMs(timeout));
+  }
+}
+
+void ScreenSaverInhibitor::Stop() {
+  if (!held_) return;
+  if (method_ == Method::SessionService) UninhibitSessionService();
+  resetTimer_.stop();
+  method_ = Method::None;
+  held_ = false;
+}
+
+void ScreenSaverInhibitor::ResetTimerTimer() {
+  if (!held_ || method_ != Method::X11Reset) return;
+  int timeout = 0;
+  ResetX11ScreenSaver(&timeout);
+  resetTimer_.start(ResetIntervalMs(timeout));
+}
+
+bool ScreenSaverInhibitor::InhibitBySessionService() {
+  // Without a session bus address the bus library would try to start a bus of its own for the
+  // display; a session that has one says so in the environment or in the runtime folder.
+  if (!bus_ && qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty() || !QFileInfo::exists(runtime + QStringLiteral("/bus"))) return false;
+  }
+  QDBusConnection bus = bus_ ? *bus_ : QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return false;
+  QDBusConnectionInterface* names = bus.interface();
+  if (!names || !names->isServiceRegistered(kService).value()) return false;
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Inhibit"));
+  call << QStringLiteral("Korvel TV") << QStringLiteral("The wall display shows the rides");
+  const QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
+  cookie_ = reply.arguments().constFirst().toUInt();
+  return true;
+}
+
+void ScreenSaverInhibitor::UninhibitSessionService() {
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("UnInhibit"));
+  call << cookie_;
+  // No answer is awaited: the monitor hides at once, and a lost release ends with our connection.
+  (bus_ ? *bus_ : QDBusConnection::sessionBus()).send(call);
+  cookie_ = 0;
+}
+
+bool ScreenSaverInhibitor::ResetX11ScreenSaver(int* timeoutSeconds) {
+#ifdef KORVEL_HAVE_XCB
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!connection) return false;
+  xcb_force_screen_saver(connection, XCB_SCREEN_SAVER_RESET);
+  xcb_get_screen_saver_reply_t* saver =
+      xcb_get_screen_saver_reply(connection, xcb_get_screen_saver(connection), nullptr);
+  *timeoutSeconds = saver ? saver->timeout : 0;
+  std::free(saver);
+  return true;
+#else
+  Q_UNUSED(timeoutSeconds);
+  return false;
+#endif
+}

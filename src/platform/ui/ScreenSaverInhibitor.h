@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QTimer>
+#include <optional>
+
+// Keeps the screen saver and the display's power saving off while held: a wall display must not
+// blank between rides. Where the desktop session offers the freedesktop screen-saver service on
+// D-Bus, it holds an inhibit there (the session drops it if we die); otherwise, on X11, it resets
+// the X server's screen-saver timer well inside its timeout, which counts as activity for the
+// power saving too. Elsewhere it does nothing.
+class ScreenSaverInhibitor : public QObject {
+  Q_OBJECT
+ public:
+  enum class Method { None, SessionService, X11Reset };
+
+  explicit ScreenSaverInhibitor(QObject* parent = nullptr);
+  ~ScreenSaverInhibitor() override;  // releases a hold
+
+  void Start();
+  void Stop();
+  bool Held() const { return held_; }
+  Method CurrentMethod() const { return method_; }
+
+  // The reset timer's handler: resets the X screen saver and sets the next reset by the server's
+  // current timeout (a user may change it while the display runs).
+  void ResetTimerTimer();
+  // Time between resets for an X screen-saver timeout in seconds (0: the saver is off, but the
+  // power saving may still be on).
+  static int ResetIntervalMs(int timeoutSeconds);
+
+  // Tests hand in a private bus instead of the session's.
+  void UseBusForTesting(const QDBusConnection& bus) { bus_ = bus; }
+
+ private:
+  bool InhibitBySessionService();
+  void UninhibitSessionService();
+  bool ResetX11ScreenSaver(int* timeoutSeconds);
+
+  QTimer resetTimer_;
+  bool held_ = false;
+  Method method_ = Method::None;
+  uint cookie_ = 0;
+  std::optional<QDBusConnection> bus_;
+};

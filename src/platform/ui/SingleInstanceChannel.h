@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+class SingleInstanceLock;
+
+// The hand-over between two starts of the program in one program folder. The running copy, which
+// holds the folder's SingleInstanceLock, listens on a local socket; a second start that finds the
+// lock held asks it over that socket to come to the front, and ends.
+//
+// The socket's name is derived from the program folder's canonical path and the user, so copies
+// in other folders or of other users never answer each other, and it is only open to its user.
+class SingleInstanceChannel : public QObject {
+  Q_OBJECT
+ public:
+  explicit SingleInstanceChannel(QObject* parent = nullptr);
+  ~SingleInstanceChannel() override;
+
+  // The local socket's name for a program folder (a full path in the user's runtime folder when
+  // there is one, otherwise a name the socket layer places in the temporary folder).
+  static QString ChannelName(const QString& programFolder);
+
+  // Listens on the folder's channel. Only the holder of the folder's lock may call it: a socket
+  // left behind by a copy that was killed is then known to be stale and is removed.
+  bool Listen(const QString& programFolder);
+  QString ServerName() const;
+
+  // What a start does, decided before it touches any window or settings file.
+  enum class Start {
+    Run,         // this process holds the lock (or no lock can be kept): run as the program
+    HandedOver,  // the running copy came to the front: end quietly
+    NoAnswer     // another process holds the lock and did not answer within the time
+  };
+  // Takes the lock, or asks the copy holding it to come to the front. Tries until timeoutMs have
+  // passed: the running copy may be starting (not listening yet) or ending (lock not yet free).
+  static Start TakeLockOrHandOver(SingleInstanceLock& lock, const QString& programFolder,
+                                  int timeoutMs);
+  // One request to the running copy: true when it answered that it came to the front.
+  static bool AskRunningCopyToShow(const QString& programFolder, int timeoutMs);
+
+ Q_SIGNALS:
+  // A second start asked this copy to come to the front.
+  void showRequested();
+
+ private:
+  void AcceptConnection();
+  QLocalServer* server_;
+};
