@@ -15,7 +15,6 @@
 #include "monitor/GridCellDelegate.h"
 #include "monitor/GridHeader.h"
 #include "monitor/GridStyle.h"
-#include "platform/rtf/RtfReader.h"
 
 TTVMonitor* TVMonitor = nullptr;
 
@@ -248,7 +247,7 @@ void TTVMonitor::ShowPage(const QString& path) {
   BrelloPub.setGeometry(ViewArea());
   BrelloPub.show();
   BrelloPub.raise();
-  LoadPageFile(path, *BrelloPub.document());
+  BrelloPub.ShowPage(path);
 }
 
 void TTVMonitor::HidePage() { BrelloPub.hide(); }

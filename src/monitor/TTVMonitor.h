@@ -11,6 +11,7 @@
 #include "feed/Brello.h"
 #include "feed/BrelloModel.h"
 #include "monitor/GridColumnsModel.h"
+#include "monitor/RtfPageView.h"
 #include "monitor/TDateLabel.h"
 #include "monitor/TNoScrollDBGrid.h"
 #include "monitor/core/DisplayCycle.h"
@@ -37,7 +38,7 @@ class TTVMonitor : public QDialog, public CycleViews {
   QWidget Panel1;
   TDateLabel DateLabel1;
   QLabel Label1;
-  QTextEdit BrelloPub;
+  RtfPageView BrelloPub;
   QMenu PopupMenu1;
   QAction Sluiten1;
 

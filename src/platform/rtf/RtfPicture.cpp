@@ -19,18 +19,28 @@ quint16 readU16(QByteArrayView data, qsizetype at) {
   return qFromLittleEndian<quint16>(data.data() + at);
 }
 
+// Checks the stated size before decoding, so a forged header cannot make us allocate gigabytes.
+bool withinCaps(QSize size, qint64& budget) {
+  if (!size.isValid() || size.isEmpty() || size.width() > RtfPicture::kMaxSide ||
+      size.height() > RtfPicture::kMaxSide ||
+      qint64(size.width()) * size.height() > std::min(RtfPicture::kMaxPixels, budget))
+    return false;
+  budget -= qint64(size.width()) * size.height();
+  return true;
+}
+
+const char* encodedFormat(const QByteArray& bytes) {
+  if (bytes.startsWith("\x89PNG\r\n\x1a\n")) return "PNG";
+  if (bytes.startsWith("\xFF\xD8\xFF")) return "JPEG";
+  return nullptr;
+}
+
 QImage readImage(const QByteArray& bytes, const char* format, qint64& budget) {
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, format);
-  const QSize size = reader.size();
-  // Check the stated size before decoding, so a forged header cannot make us allocate gigabytes.
-  if (!size.isValid() || size.width() > RtfPicture::kMaxSide ||
-      size.height() > RtfPicture::kMaxSide ||
-      qint64(size.width()) * size.height() > std::min(RtfPicture::kMaxPixels, budget))
-    return {};
-  budget -= qint64(size.width()) * size.height();
+  if (!withinCaps(reader.size(), budget)) return {};
   return reader.read();
 }
 
@@ -123,8 +133,7 @@ void RtfPicture::appendBinary(QByteArrayView bytes) {
 QImage DecodeRtfPicture(const RtfPicture& picture, qint64& pixelBudget) {
   if (picture.truncated || picture.data.isEmpty()) return {};
   const QByteArray& bytes = picture.data;
-  if (bytes.startsWith("\x89PNG\r\n\x1a\n")) return readImage(bytes, "PNG", pixelBudget);
-  if (bytes.startsWith("\xFF\xD8\xFF")) return readImage(bytes, "JPEG", pixelBudget);
+  if (const char* format = encodedFormat(bytes)) return readImage(bytes, format, pixelBudget);
   switch (picture.format) {
     case RtfPicture::Format::WindowsMetafile:
       return imageFromMetafile(bytes, pixelBudget);
@@ -135,10 +144,46 @@ QImage DecodeRtfPicture(const RtfPicture& picture, qint64& pixelBudget) {
   }
 }
 
+QSize RtfEncodedPictureSize(const RtfPicture& picture, qint64& pixelBudget) {
+  if (picture.truncated) return {};
+  const char* format = encodedFormat(picture.data);
+  if (format == nullptr) return {};
+  QBuffer buffer;
+  buffer.setData(picture.data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, format);
+  const QSize size = reader.size();
+  return withinCaps(size, pixelBudget) ? size : QSize();
+}
+
+QImage DecodeRtfDeferredPicture(const RtfDeferredPicture& picture, QSize limit) {
+  const char* format = encodedFormat(picture.data);
+  if (format == nullptr) return {};
+  QBuffer buffer;
+  buffer.setData(picture.data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, format);
+  const QSize stated = reader.size();
+  qint64 budget = RtfPicture::kMaxPixels;
+  if (!withinCaps(stated, budget)) return {};
+  QSize target = picture.size.isValid() ? picture.size : stated;
+  if (limit.isValid() && (target.width() > limit.width() || target.height() > limit.height()))
+    target = target.scaled(limit, Qt::KeepAspectRatio);
+  // Decoding straight to the shown size lets JPEG skip most of its work and never holds more
+  // pixels than are drawn; a picture shown larger than it is stays at its own size.
+  if (target.width() < stated.width() || target.height() < stated.height())
+    reader.setScaledSize(target.boundedTo(stated).expandedTo(QSize(1, 1)));
+  return reader.read();
+}
+
 QSizeF RtfPictureDisplaySize(const RtfPicture& picture, const QImage& image) {
+  return RtfPictureDisplaySize(picture, image.size());
+}
+
+QSizeF RtfPictureDisplaySize(const RtfPicture& picture, QSize pixels) {
   constexpr double kTwipsPerPixel = 15.0;
-  double width = image.width();
-  double height = image.height();
+  double width = pixels.width();
+  double height = pixels.height();
   if (picture.goalWidth > 0 && picture.goalHeight > 0) {
     width = picture.goalWidth / kTwipsPerPixel;
     height = picture.goalHeight / kTwipsPerPixel;
