@@ -172,8 +172,10 @@ TEST(RtfReader, CharacterFormatsReachTheDocument) {
   EXPECT_EQ(formatOf(doc, "achter").background().color(), QColor(0, 0, 255));
   EXPECT_EQ(formatOf(doc, "mark").background().color(), QColor(0, 0, 255));
   EXPECT_EQ(formatOf(doc, "pat").background().color(), QColor(255, 0, 0));
-  EXPECT_EQ(formatOf(doc, "mono").fontFamilies().toStringList(), QStringList{"Courier New"});
-  EXPECT_EQ(formatOf(doc, "vet").fontFamilies().toStringList(), QStringList{"Arial"});
+  EXPECT_EQ(formatOf(doc, "mono").fontFamilies().toStringList(),
+            (QStringList{"Courier New", "Liberation Mono"}));
+  EXPECT_EQ(formatOf(doc, "vet").fontFamilies().toStringList(),
+            (QStringList{"Arial", "Liberation Sans"}));
   EXPECT_NE(formatOf(doc, "uit").fontWeight(), QFont::Bold);
   EXPECT_EQ(formatOf(doc, "geen").underlineStyle(), QTextCharFormat::NoUnderline);
   EXPECT_NE(formatOf(doc, "gewoon").fontWeight(), QFont::Bold);

@@ -220,7 +220,7 @@ bool RtfParser::handleDestinationWord(QByteArrayView name) {
                       : RtfDestination::Skip;
   } else if (is(name, "shp")) {
     shapeShown_ = false;
-    shapeSize_ = QSizeF();
+    for (int& edge : shapeEdges_) edge = 0;
   } else if (is(name, "shprslt")) {
     // The result is what older readers show instead of the shape: not wanted when it showed.
     if (shapeShown_) destination = RtfDestination::Skip;
@@ -502,13 +502,19 @@ bool RtfParser::handleTabWord(QByteArrayView name, int param) {
 bool RtfParser::handleShapeWord(QByteArrayView name, int param) {
   const double twips = clampParam(param, -31680, 31680);
   if (is(name, "shpleft")) {
-    shapeSize_.setWidth(-twips);
-  } else if (is(name, "shpright")) {
-    shapeSize_.setWidth(shapeSize_.width() + twips);
+    shapeEdges_[0] = int(twips);
   } else if (is(name, "shptop")) {
-    shapeSize_.setHeight(-twips);
+    shapeEdges_[1] = int(twips);
+  } else if (is(name, "shpright")) {
+    shapeEdges_[2] = int(twips);
   } else if (is(name, "shpbottom")) {
-    shapeSize_.setHeight(shapeSize_.height() + twips);
+    shapeEdges_[3] = int(twips);
+  } else if (is(name, "paperw")) {
+    paperWidth_ = std::max(1, int(twips));
+  } else if (is(name, "margl")) {
+    leftMargin_ = std::max(0, int(twips));
+  } else if (is(name, "margr")) {
+    rightMargin_ = std::max(0, int(twips));
   } else {
     return false;
   }

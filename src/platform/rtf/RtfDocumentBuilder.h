@@ -4,6 +4,7 @@
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextFrameFormat>
 #include <QTextTable>
 #include <array>
 #include <vector>
@@ -35,7 +36,9 @@ class RtfDocumentBuilder {
   void addText(QStringView text, const QTextCharFormat& format);
   // Adds the picture under a name of its own, which it returns. A null image stands for one
   // decoded later: the document shows nothing there meanwhile, in the picture's size.
-  QString addImage(const QImage& image, QSizeF size, const QTextCharFormat& format);
+  // A floating picture stands at the left or right edge with the text flowing beside it.
+  QString addImage(const QImage& image, QSizeF size, const QTextCharFormat& format,
+                   QTextFrameFormat::Position side = QTextFrameFormat::InFlow);
   // Ends the current paragraph, giving it the properties that held at its end.
   void endParagraph(const QTextBlockFormat& format);
   // The paragraph being written is inside a table (or not); called before its content.
@@ -52,6 +55,9 @@ class RtfDocumentBuilder {
   void leaveTable();
   void formatRow(const RowDefinition& row);
   void moveToCell();
+  int tableColumn();
+  void addEdge(int edge);
+  void applyColumnWidths();
 
   QTextDocument& document_;
   QTextCursor cursor_;
@@ -65,5 +71,8 @@ class RtfDocumentBuilder {
   int column_ = 0;
   bool rowEnded_ = false;
   bool cellEnded_ = false;
+  // The table's columns are cut at every cell edge any of its rows gave (twips, ascending).
+  std::vector<int> edges_;
+  std::vector<int> cellStart_;      // by cell of the current row: its first table column
   std::vector<int> mergeStartRow_;  // by column: the row a vertical merge began in, -1 none
 };

@@ -6,6 +6,7 @@
 
 #include "platform/rtf/RtfBlockProperties.h"
 #include "platform/rtf/RtfCodePages.h"
+#include "platform/rtf/RtfFontNames.h"
 
 namespace {
 constexpr double kTwipsPerPixel = 15.0;
@@ -249,15 +250,26 @@ void RtfParser::emitImage() {
   QSizeF size = stated.isValid() ? RtfPictureDisplaySize(picture_, stated)
                                  : RtfPictureDisplaySize(picture_, image);
   // A shape's picture takes the shape's size.
-  if (state_.destination == RtfDestination::ShapePropertyValue && shapeSize_.width() > 0 &&
-      shapeSize_.height() > 0)
-    size = shapeSize_ / kTwipsPerPixel;
+  auto side = QTextFrameFormat::InFlow;
+  if (state_.destination == RtfDestination::ShapePropertyValue) {
+    const int width = shapeEdges_[2] - shapeEdges_[0];
+    const int height = shapeEdges_[3] - shapeEdges_[1];
+    if (width > 0 && height > 0) size = QSizeF(width, height) / kTwipsPerPixel;
+    // A shape in the left or right third of the text floats there, the text beside it; one in
+    // the middle stays at its anchor.
+    const int textWidth = std::max(1, paperWidth_ - leftMargin_ - rightMargin_);
+    const int middle = (shapeEdges_[0] + shapeEdges_[2]) / 2;
+    if (width > 0 && middle < textWidth / 3)
+      side = QTextFrameFormat::FloatLeft;
+    else if (width > 0 && middle > textWidth * 2 / 3)
+      side = QTextFrameFormat::FloatRight;
+  }
   if (stated.isValid()) {
-    const QString name = builder_.addImage(QImage(), size, charFormat());
+    const QString name = builder_.addImage(QImage(), size, charFormat(), side);
     deferred_->push_back({name, picture_.data, size.toSize().expandedTo(QSize(1, 1))});
     return;
   }
-  builder_.addImage(image, size, charFormat());
+  builder_.addImage(image, size, charFormat(), side);
 }
 
 void RtfParser::endParagraph() {
@@ -307,7 +319,7 @@ QTextCharFormat RtfParser::charFormat() {
   // A symbol font's characters are already turned into Unicode; asking for the font by name
   // would only find one without those glyphs.
   if (font != fonts_.constEnd() && !font->name.isEmpty() && font->codePage != kRtfSymbolCodePage)
-    format.setFontFamilies(QStringList{font->name});
+    format.setFontFamilies(RtfFontFamilies(font->name));
   if (chars.halfPoints > 0) format.setFontPointSize(chars.halfPoints / 2.0);
   if (chars.bold) format.setFontWeight(QFont::Bold);
   if (chars.italic) format.setFontItalic(true);

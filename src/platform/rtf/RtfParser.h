@@ -106,7 +106,11 @@ class RtfParser {
   // Shapes: the property being read and whether the shape showed its own picture.
   QByteArray shapePropertyName_;
   bool shapeShown_ = false;
-  QSizeF shapeSize_;  // twips, from \shpleft..\shpbottom
+  int shapeEdges_[4] = {};  // \shpleft, \shptop, \shpright, \shpbottom: twips
+  // The page's text width, which says on which side a shape stands.
+  int paperWidth_ = 12240;
+  int leftMargin_ = 1800;
+  int rightMargin_ = 1800;
   bool paragraphStarted_ = false;
   QString textBuffer_;
 
