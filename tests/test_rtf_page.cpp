@@ -148,3 +148,58 @@ TEST(RtfPage, LibreOfficePageShowsShadingBordersHighlightTabsTablesAndItsLogo) {
   EXPECT_EQ(countPixels(image, besideNight, [](QRgb p) { return near(p, QColor(255, 0, 0), 60); }),
             0);
 }
+
+TEST(RtfPage, WordStylePageShowsShapesMetafilesListsAndMergedCells) {
+  ShownPage shown = show(QStringLiteral("handmade-word_page"));
+  RtfPageView& view = *shown.view;
+  const QImage& image = shown.image;
+
+  // Light shading: the automatic colour turns black on it; a red rule below the paragraph.
+  const QRect shaded = rectOf(view, QStringLiteral("Lichte arcering")).toRect();
+  EXPECT_GT(countPixels(image, shaded, [](QRgb p) { return near(p, QColor(255, 240, 160)); }),
+            shaded.width() * shaded.height() / 2);
+  EXPECT_GT(countPixels(image, shaded, [](QRgb p) { return gray(p) < 80; }), 40);
+  EXPECT_EQ(countPixels(image, shaded, [](QRgb p) { return gray(p) > 250; }), 0);
+  const QRect below(0, shaded.bottom() + 1, 1920, 8);
+  EXPECT_GT(countPixels(image, below, [](QRgb p) { return near(p, QColor(200, 0, 0), 40); }), 1500);
+
+  // The shape's picture floats left of its paragraph (1800 x 1200 twips), and is shown once:
+  // its fallback result is not.
+  const QRect anchored = rectOf(view, QStringLiteral("Een logo")).toRect();
+  EXPECT_TRUE(near(image.pixel(20, anchored.top() + 20), QColor(255, 0, 0)));
+  EXPECT_TRUE(near(image.pixel(100, anchored.top() + 20), QColor(0, 0, 255)));
+  EXPECT_GE(anchored.left(), 120);
+  EXPECT_EQ(view.toPlainText().count(QChar::ObjectReplacementCharacter), 4);
+
+  // The shape inside a group floats right at its size (2600 x 600 twips).
+  const QRect grouped = rectOf(view, QStringLiteral("Groep met")).toRect();
+  EXPECT_TRUE(near(image.pixel(1920 - 20, grouped.top() + 20), QColor(0, 200, 0)));
+  EXPECT_TRUE(near(image.pixel(1920 - 170, grouped.top() + 20), QColor(0, 200, 0)));
+  EXPECT_FALSE(near(image.pixel(1920 - 180, grouped.top() + 20), QColor(0, 200, 0)));
+
+  // The EMF's bitmap at the picture's size (32 x 16); the vector-only metafile as its frame.
+  const QRect emf = rectOf(view, QStringLiteral("EMF:")).toRect();
+  const QRect afterEmf(emf.right(), emf.top() - 20, 60, emf.height() + 30);
+  EXPECT_GT(countPixels(image, afterEmf, [](QRgb p) { return near(p, QColor(255, 0, 255)); }), 400);
+  const QRect vectors = rectOf(view, QStringLiteral("vectoren:")).toRect();
+  const QRect afterVectors(vectors.right(), vectors.top() - 40, 100, vectors.height() + 50);
+  EXPECT_GT(
+      countPixels(image, afterVectors, [](QRgb p) { return near(p, QColor(128, 128, 128), 8); }),
+      150);
+
+  // \pntext markers as written.
+  EXPECT_TRUE(view.toPlainText().contains(QStringLiteral("\u2022\tEerste punt")));
+
+  // \clmgf spans the first two columns, \clvmgf the two rows; \clshdng darkens the green.
+  const QRectF wide = rectOf(view, QStringLiteral("Breed"));
+  const QRectF middle = rectOf(view, QStringLiteral("Midden"));
+  const QRectF high = rectOf(view, QStringLiteral("Hoog"));
+  EXPECT_TRUE(
+      near(image.pixel(int(middle.center().x()), int(wide.center().y())), QColor(0, 32, 96)));
+  EXPECT_TRUE(
+      near(image.pixel(int(high.center().x()), int(middle.center().y())), QColor(0, 100, 0)));
+  const QRect between(int(middle.right()) + 1, int(wide.top()), 40,
+                      int(middle.bottom() - wide.top()));
+  EXPECT_GT(countPixels(image, between, [](QRgb p) { return near(p, QColor(0, 120, 200), 40); }),
+            15);
+}

@@ -244,6 +244,7 @@ void RtfParser::emitImage() {
   QImage image;
   if (!stated.isValid()) {
     image = DecodeRtfPicture(picture_, pixelBudget_);
+    if (image.isNull()) image = RtfPictureFrame(picture_, pixelBudget_);
     if (image.isNull()) return;
   }
   beginBodyContent();

@@ -36,6 +36,11 @@ struct RtfPicture {
 // large image cannot add up to gigabytes.
 QImage DecodeRtfPicture(const RtfPicture& picture, qint64& pixelBudget);
 
+// For a metafile whose drawing cannot be shown (vector only): a frame of its size, so the page
+// keeps its layout. A null image for anything else.
+QImage RtfPictureFrame(const RtfPicture& picture, qint64& pixelBudget);
+constexpr int kMaxFrameSide = 2048;
+
 // The size to show the picture at, in pixels of a 96 dpi screen.
 QSizeF RtfPictureDisplaySize(const RtfPicture& picture, const QImage& image);
 QSizeF RtfPictureDisplaySize(const RtfPicture& picture, QSize pixels);
