@@ -11,6 +11,7 @@
 #include <QTextDocument>
 
 #include "monitor/RtfPageView.h"
+#include "platform/KorvelError.h"
 
 // Renders the corpus pages in the page view as the wall shows them (1920x1080, black, text in
 // white) and checks by pixel what the word processor showed. With KORVEL_RTF_RENDER_DIR set the
@@ -202,4 +203,34 @@ TEST(RtfPage, WordStylePageShowsShapesMetafilesListsAndMergedCells) {
                       int(middle.bottom() - wide.top()));
   EXPECT_GT(countPixels(image, between, [](QRgb p) { return near(p, QColor(0, 120, 200), 40); }),
             15);
+}
+
+TEST(RtfPage, AnUnchangedPageIsShownFromTheDocumentAlreadyBuilt) {
+  QTemporaryDir folder;
+  const QString one = folder.filePath(QStringLiteral("een.rtf"));
+  const QString two = folder.filePath(QStringLiteral("twee.rtf"));
+  const auto write = [](const QString& path, const QByteArray& text) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+  };
+  write(one, "{\\rtf1\\ansi een}");
+  write(two, "{\\rtf1\\ansi twee}");
+  RtfPageView view;
+  view.ShowPage(one);
+  QTextDocument* first = view.document();
+  view.ShowPage(two);
+  EXPECT_NE(view.document(), first);
+  view.ShowPage(one);
+  EXPECT_EQ(view.document(), first);
+  EXPECT_EQ(view.toPlainText(), QStringLiteral("een"));
+
+  // Changed (another size): read anew.
+  write(one, "{\\rtf1\\ansi een, gewijzigd}");
+  view.ShowPage(one);
+  EXPECT_EQ(view.toPlainText(), QStringLiteral("een, gewijzigd"));
+
+  // A page that cannot be read shows nothing and says so.
+  EXPECT_THROW(view.ShowPage(folder.filePath(QStringLiteral("weg.rtf"))), KorvelError);
+  EXPECT_TRUE(view.toPlainText().isEmpty());
 }
