@@ -13,8 +13,10 @@
 #include <QTextFragment>
 #include <QTextImageFormat>
 #include <QTextTable>
+#include <optional>
 
 #include "platform/KorvelError.h"
+#include "platform/rtf/RtfBlockProperties.h"
 #include "platform/rtf/RtfReader.h"
 #include "support/FifoFiles.h"
 
@@ -173,8 +175,10 @@ TEST(RtfReader, CharacterFormatsReachTheDocument) {
   EXPECT_EQ(formatOf(doc, "achter").background().color(), QColor(0, 0, 255));
   EXPECT_EQ(formatOf(doc, "mark").background().color(), QColor(0, 0, 255));
   EXPECT_EQ(formatOf(doc, "pat").background().color(), QColor(255, 0, 0));
-  EXPECT_EQ(formatOf(doc, "mono").fontFamilies().toStringList(), QStringList{"Courier New"});
-  EXPECT_EQ(formatOf(doc, "vet").fontFamilies().toStringList(), QStringList{"Arial"});
+  EXPECT_EQ(formatOf(doc, "mono").fontFamilies().toStringList(),
+            (QStringList{"Courier New", "Liberation Mono"}));
+  EXPECT_EQ(formatOf(doc, "vet").fontFamilies().toStringList(),
+            (QStringList{"Arial", "Liberation Sans"}));
   EXPECT_NE(formatOf(doc, "uit").fontWeight(), QFont::Bold);
   EXPECT_EQ(formatOf(doc, "geen").underlineStyle(), QTextCharFormat::NoUnderline);
   EXPECT_NE(formatOf(doc, "gewoon").fontWeight(), QFont::Bold);
@@ -455,4 +459,157 @@ TEST(RtfPageFile, TheViewsDefaultFontStaysForTextWithoutFormat) {
   LoadPageFile(kData + "hostile/not_rtf.txt", doc);
   EXPECT_EQ(doc.defaultFont(), tahoma);
   EXPECT_FALSE(doc.begin().charFormat().hasProperty(QTextFormat::FontPointSize));
+}
+
+TEST(RtfReader, PlainGivesTheDefaultTwelvePoints) {
+  QTextDocument& doc = *read("{\\rtf1\\ansi\\fs40 groot {\\plain gewoon}\\plain\\b vet}");
+  EXPECT_DOUBLE_EQ(formatOf(doc, "groot").fontPointSize(), 20);
+  EXPECT_DOUBLE_EQ(formatOf(doc, "gewoon").fontPointSize(), 12);
+  EXPECT_DOUBLE_EQ(formatOf(doc, "vet").fontPointSize(), 12);
+}
+
+// The automatic colour stays the view's own on the page's background, and becomes whichever of
+// black and white stands out on a highlight, a paragraph's shading or a cell's.
+TEST(RtfReader, AutomaticColourContrastsWithWhatIsBehindIt) {
+  struct Case {
+    const char* rtf;
+    std::optional<QColor> expected;  // nullopt: no colour of its own
+  };
+  const char* colours =
+      "{\\colortbl;\\red255\\green255\\blue0;\\red0\\green0\\blue128;\\red200\\green0\\blue0;}";
+  const Case cases[] = {
+      {"gewoon", std::nullopt},
+      {"\\highlight1 gewoon", QColor(Qt::black)},
+      {"\\cb2 gewoon", QColor(Qt::white)},
+      {"\\cf3\\highlight1 gewoon", QColor(200, 0, 0)},
+      {"\\pard\\cbpat1 gewoon", QColor(Qt::black)},
+      {"\\pard\\cbpat2 gewoon", QColor(Qt::white)},
+      {"\\pard\\shading2000 gewoon", QColor(Qt::black)},  // 20 % black over white
+      {"\\pard\\shading9000\\cfpat2 gewoon", QColor(Qt::white)},
+      {"\\trowd\\clcbpat1\\cellx2000\\pard\\intbl gewoon\\cell\\row", QColor(Qt::black)},
+      {"\\trowd\\cellx1000\\clcbpat2\\cellx2000\\pard\\intbl a\\cell gewoon\\cell\\row",
+       QColor(Qt::white)},
+  };
+  for (const Case& c : cases) {
+    QTextDocument& doc = *read(QByteArray("{\\rtf1\\ansi") + colours + c.rtf + "\\par}");
+    const QTextCharFormat format = formatOf(doc, "gewoon");
+    if (c.expected)
+      EXPECT_EQ(format.foreground().color(), *c.expected) << c.rtf;
+    else
+      EXPECT_FALSE(format.hasProperty(QTextFormat::ForegroundBrush)) << c.rtf;
+  }
+}
+
+TEST(RtfReader, ParagraphShadingAndBordersReachTheBlock) {
+  QTextDocument& doc = *read(
+      "{\\rtf1\\ansi{\\colortbl;\\red0\\green0\\blue128;\\red255\\green0\\blue0;}"
+      "\\pard\\cbpat1\\box\\brdrs\\brdrw30\\brdrcf2 doos\\par"
+      "\\pard\\brdrb\\brdrdb\\brdrw15 onder\\par\\pard\\brdrt\\brdrnone geen\\par}");
+  const QTextBlockFormat box = doc.find("doos").block().blockFormat();
+  EXPECT_EQ(box.background().color(), QColor(0, 0, 128));
+  for (int side : {kRtfBorderTop, kRtfBorderLeft, kRtfBorderBottom, kRtfBorderRight}) {
+    EXPECT_EQ(box.penProperty(side).color(), QColor(255, 0, 0));
+    EXPECT_DOUBLE_EQ(box.penProperty(side).widthF(), 2);
+  }
+  const QTextBlockFormat under = doc.find("onder").block().blockFormat();
+  EXPECT_FALSE(under.hasProperty(kRtfBorderTop));
+  EXPECT_DOUBLE_EQ(under.penProperty(kRtfBorderBottom).widthF(), 3);  // double: three lines' room
+  EXPECT_EQ(under.penProperty(kRtfBorderBottom).color(), QColor(Qt::black));
+  EXPECT_FALSE(doc.find("geen").block().blockFormat().hasProperty(kRtfBorderTop));
+}
+
+TEST(RtfReader, TabStopsKeepTheirKindAndPlaceFromTheIndent) {
+  QTextDocument& doc = *read(
+      "{\\rtf1\\ansi\\pard\\li300\\tx1500\\tqc\\tx3000\\tqr\\tldot\\tx4500\\tqdec\\tx6000"
+      " a\\tab b\\tab c\\tab d\\tab 1,5\\par\\pard\\fi-300\\li300 lijst\\par}");
+  const QList<QTextOption::Tab> tabs = doc.find("a").block().blockFormat().tabPositions();
+  ASSERT_EQ(tabs.size(), 4);
+  EXPECT_EQ(tabs[0], QTextOption::Tab(80, QTextOption::LeftTab));
+  EXPECT_EQ(tabs[1], QTextOption::Tab(180, QTextOption::CenterTab));
+  EXPECT_EQ(tabs[2], QTextOption::Tab(280, QTextOption::RightTab));
+  EXPECT_EQ(tabs[3].type, QTextOption::DelimiterTab);
+  EXPECT_EQ(tabs[3].position, 380);
+  // Without tab stops of its own, a hanging indent's tab still reaches the text.
+  EXPECT_EQ(doc.find("lijst").block().blockFormat().tabPositions(),
+            (QList<QTextOption::Tab>{QTextOption::Tab(20, QTextOption::LeftTab)}));
+}
+
+TEST(RtfReader, FontNamesGetTheirMetricCompatibleFallback) {
+  const std::pair<const char*, QStringList> cases[] = {
+      {"Arial CE", {"Arial", "Liberation Sans"}},
+      {"Arial Cyr", {"Arial", "Liberation Sans"}},
+      {"Times New Roman Greek", {"Times New Roman", "Liberation Serif"}},
+      {"Courier New Baltic", {"Courier New", "Liberation Mono"}},
+      {"Calibri", {"Calibri", "Carlito"}},
+      {"Cambria", {"Cambria", "Caladea"}},
+      {"Tahoma", {"Tahoma"}},
+      {"CE", {"CE"}},
+  };
+  for (const auto& [name, families] : cases) {
+    QTextDocument& doc =
+        *read(QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f1 ") + name + ";}}\\f1 tekst}");
+    EXPECT_EQ(formatOf(doc, "tekst").fontFamilies().toStringList(), families) << name;
+  }
+}
+
+TEST(RtfReader, TableCellsTakeShadingBordersWidthsAndMerges) {
+  QTextDocument& doc = *read(
+      "{\\rtf1\\ansi{\\colortbl;\\red0\\green160\\blue80;\\red255\\green0\\blue0;}"
+      "\\trowd\\clcbpat1\\clbrdrb\\brdrs\\brdrw30\\brdrcf2\\clmgf\\cellx1500\\clmrg\\cellx3000"
+      "\\clvmgf\\cellx4500\\pard\\intbl breed\\cell\\cell hoog\\cell\\row"
+      "\\trowd\\cellx750\\cellx3000\\clvmrg\\cellx4500"
+      "\\pard\\intbl links\\cell rechts\\cell\\cell\\row}");
+  QTextTable* table = doc.find("breed").currentTable();
+  ASSERT_NE(table, nullptr);
+  // The second row's edge at 750 twips cuts a column of its own.
+  EXPECT_EQ(table->columns(), 4);
+  EXPECT_EQ(table->rows(), 2);
+  const QTextTableCell wide = table->cellAt(doc.find("breed"));
+  EXPECT_EQ(wide.columnSpan(), 3);
+  const QTextTableCellFormat format = wide.format().toTableCellFormat();
+  EXPECT_EQ(format.background().color(), QColor(0, 160, 80));
+  EXPECT_DOUBLE_EQ(format.bottomBorder(), 2);
+  EXPECT_EQ(format.bottomBorderBrush().color(), QColor(255, 0, 0));
+  EXPECT_DOUBLE_EQ(format.topBorder(), 0);
+  EXPECT_EQ(table->cellAt(doc.find("hoog")).rowSpan(), 2);
+  EXPECT_EQ(table->cellAt(doc.find("links")).column(), 0);
+  EXPECT_EQ(table->cellAt(doc.find("rechts")).column(), 1);
+  EXPECT_EQ(table->cellAt(doc.find("rechts")).columnSpan(), 2);
+  const QList<QTextLength> widths = table->format().columnWidthConstraints();
+  ASSERT_EQ(widths.size(), 4);
+  EXPECT_DOUBLE_EQ(widths[0].rawValue(), 50);
+  EXPECT_DOUBLE_EQ(widths[1].rawValue(), 50);
+  EXPECT_DOUBLE_EQ(widths[2].rawValue(), 100);
+}
+
+TEST(RtfReader, DeferredPicturesAreLeftForTheCallerAtTheirShownSize) {
+  const auto encoded = [](QSize size, const char* format) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(10, 200, 30));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+  };
+  const QByteArray jpeg = encoded(QSize(4000, 3000), "JPEG");
+  const QByteArray png = encoded(QSize(2400, 1600), "PNG");
+  QTextDocument doc;
+  RtfDeferredPictures deferred;
+  ReadRtf(QByteArray("{\\rtf1\\ansi a{\\pict\\jpegblip\\picwgoal6000\\pichgoal4500 ") +
+              jpeg.toHex() + "}b{\\pict\\pngblip " + png.toHex() + "}c}",
+          doc, &deferred);
+  ASSERT_EQ(deferred.size(), 2u);
+  const std::vector<ImageInfo> images = imagesOf(doc);
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_EQ(images[0].size, QSizeF(400, 300));
+  EXPECT_EQ(images[1].size, QSizeF(2400, 1600));
+  EXPECT_EQ(deferred[0].name, images[0].name);
+  EXPECT_EQ(deferred[0].size, QSize(400, 300));
+  // Decoded at the shown size, and never larger than the screen.
+  const QSize screen(1920, 1080);
+  EXPECT_EQ(DecodeRtfDeferredPicture(deferred[0], screen).size(), QSize(400, 300));
+  const QImage large = DecodeRtfDeferredPicture(deferred[1], screen);
+  EXPECT_EQ(large.size(), QSize(1620, 1080));
+  EXPECT_EQ(QColor(large.pixel(800, 500)), QColor(10, 200, 30));
 }

@@ -17,7 +17,6 @@
 #include "monitor/GridCellDelegate.h"
 #include "monitor/GridHeader.h"
 #include "monitor/GridStyle.h"
-#include "platform/rtf/RtfReader.h"
 #include "platform/ui/TaskBarHint.h"
 
 TTVMonitor* TVMonitor = nullptr;
@@ -264,10 +263,9 @@ void TTVMonitor::ShowPage(const QString& path) {
   BrelloPub.setGeometry(ViewArea());
   BrelloPub.show();
   BrelloPub.raise();
-  // The loading handles no events, so the page is first drawn once it is loaded (or, should the
-  // loading fail, empty).
+  // The page is first drawn once it is loaded (or, should the loading fail, empty).
   ReleaseViewArea();
-  LoadPageFile(path, *BrelloPub.document());
+  BrelloPub.ShowPage(path);
 }
 
 void TTVMonitor::HidePage() {

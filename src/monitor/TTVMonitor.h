@@ -13,6 +13,7 @@
 #include "feed/BrelloModel.h"
 #include "monitor/DisplayKeptOn.h"
 #include "monitor/GridColumnsModel.h"
+#include "monitor/RtfPageView.h"
 #include "monitor/TDateLabel.h"
 #include "monitor/TNoScrollDBGrid.h"
 #include "monitor/core/DisplayCycle.h"
@@ -39,7 +40,7 @@ class TTVMonitor : public QDialog, public CycleViews {
   QWidget Panel1;
   TDateLabel DateLabel1;
   QLabel Label1;
-  QTextEdit BrelloPub;
+  RtfPageView BrelloPub;
   QMenu PopupMenu1;
   QAction Sluiten1;
   // No screen saver and no resting mouse cursor while the window is shown.

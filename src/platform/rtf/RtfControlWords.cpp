@@ -129,6 +129,10 @@ void RtfParser::handleWord(const RtfToken& token) {
     case RtfDestination::ListOverrides:
       handleListWord(name, param);
       return;
+    case RtfDestination::ShapeProperty:
+    case RtfDestination::ShapePropertyName:
+    case RtfDestination::ShapePropertyValue:
+      return;
     case RtfDestination::ListLevelText:
       if (is(name, "u")) emitChar(char16_t(param < 0 ? param + 65536 : param));
       if (is(name, "u")) fallbackLeft_ = state_.unicodeSkip;
@@ -175,6 +179,9 @@ void RtfParser::handleWord(const RtfToken& token) {
   if (is(name, "zwnj")) return emitChar(u'\u200C');
   if (handleCharWord(name, token.hasParam, param)) return;
   if (handleParaWord(name, token.hasParam, param)) return;
+  if (handleBorderWord(name, token.hasParam, param)) return;
+  if (handleTabWord(name, param)) return;
+  if (handleShapeWord(name, param)) return;
   handleTableWord(name, param);
 }
 
@@ -201,6 +208,24 @@ bool RtfParser::handleDestinationWord(QByteArrayView name) {
   } else if (is(name, "listtext") || is(name, "pntext")) {
     // The list table, when there is one, makes the markers; these are only their stored form.
     destination = lists_.empty() ? RtfDestination::ListText : RtfDestination::Skip;
+  } else if (is(name, "sp")) {
+    destination = RtfDestination::ShapeProperty;
+  } else if (is(name, "sn")) {
+    destination = RtfDestination::ShapePropertyName;
+    shapePropertyName_.clear();
+  } else if (is(name, "sv")) {
+    // Only the shape's picture is shown; its other properties are numbers and names.
+    destination = destination == RtfDestination::ShapeProperty && shapePropertyName_ == "pib"
+                      ? RtfDestination::ShapePropertyValue
+                      : RtfDestination::Skip;
+  } else if (is(name, "shp")) {
+    shapeShown_ = false;
+    for (int& edge : shapeEdges_) edge = 0;
+  } else if (is(name, "shprslt")) {
+    // The result is what older readers show instead of the shape: not wanted when it showed.
+    if (shapeShown_) destination = RtfDestination::Skip;
+  } else if (is(name, "shpinst")) {
+    // Its properties and text box are read within it.
   } else if (isOneOf(name, kIgnoredDestinations)) {
     destination = RtfDestination::Skip;
   } else if (isOneOf(name, kShownDestinations)) {
@@ -275,6 +300,7 @@ bool RtfParser::handleCharWord(QByteArrayView name, bool hasParam, int param) {
   const bool on = !hasParam || param != 0;
   if (is(name, "plain")) {
     chars = RtfCharState();
+    chars.halfPoints = 24;  // RTF's own default size, 12 points
   } else if (is(name, "f")) {
     chars.font = param;
   } else if (is(name, "fs")) {
@@ -331,8 +357,16 @@ bool RtfParser::handleCharWord(QByteArrayView name, bool hasParam, int param) {
 bool RtfParser::handleParaWord(QByteArrayView name, bool hasParam, int param) {
   RtfParaState& para = state_.para;
   const int twips = clampParam(param, -31680, 31680);  // 22 inches either way
-  if (is(name, "pard"))
+  if (is(name, "pard")) {
     para = RtfParaState();
+    borderTarget_ = BorderTarget::None;
+    tabBeingDefined_ = RtfTab();
+  } else if (is(name, "cbpat"))
+    para.shading.fill = param;
+  else if (is(name, "cfpat"))
+    para.shading.pattern = param;
+  else if (is(name, "shading"))
+    para.shading.share = clampParam(param, 0, 10000);
   else if (is(name, "ql"))
     para.alignment = RtfAlignment::Left;
   else if (is(name, "qc"))
@@ -368,22 +402,180 @@ bool RtfParser::handleParaWord(QByteArrayView name, bool hasParam, int param) {
   return true;
 }
 
+bool RtfParser::handleBorderWord(QByteArrayView name, bool hasParam, int param) {
+  static constexpr std::array<std::string_view, 4> kParagraphSides = {"brdrt", "brdrl", "brdrb",
+                                                                      "brdrr"};
+  static constexpr std::array<std::string_view, 4> kCellSides = {"clbrdrt", "clbrdrl", "clbrdrb",
+                                                                 "clbrdrr"};
+  static constexpr std::array<std::string_view, 6> kRowSides = {"trbrdrt", "trbrdrl", "trbrdrb",
+                                                                "trbrdrr", "trbrdrh", "trbrdrv"};
+  for (int side = 0; side < 4; ++side) {
+    if (is(name, kParagraphSides[size_t(side)])) {
+      borderTarget_ = BorderTarget::Paragraph;
+      borderSide_ = side;
+      state_.para.borders[side] = RtfBorder{.on = true};
+      return true;
+    }
+    if (is(name, kCellSides[size_t(side)])) {
+      borderTarget_ = BorderTarget::Cell;
+      borderSide_ = side;
+      cellBeingDefined_.borders[side] = RtfBorder{.on = true};
+      return true;
+    }
+  }
+  for (int side = 0; side < 6; ++side) {
+    if (is(name, kRowSides[size_t(side)])) {
+      borderTarget_ = BorderTarget::Row;
+      borderSide_ = side;
+      rowBorders_[side] = RtfBorder{.on = true};
+      return true;
+    }
+  }
+  if (is(name, "box")) {
+    borderTarget_ = BorderTarget::Paragraph;
+    borderSide_ = 4;
+    for (RtfBorder& border : state_.para.borders) border = RtfBorder{.on = true};
+    return true;
+  }
+  if (!name.startsWith("brdr")) return false;
+  if (is(name, "brdrw")) {
+    const int width = clampParam(param, 0, 300);
+    applyToBorders([width](RtfBorder& border) { border.width = width; });
+  } else if (is(name, "brdrcf")) {
+    applyToBorders([param](RtfBorder& border) { border.color = param; });
+  } else if (is(name, "brdrnone") || is(name, "brdrnil") || is(name, "brdrtbl")) {
+    applyToBorders([](RtfBorder& border) { border.on = false; });
+  } else if (is(name, "brdrdb")) {
+    applyToBorders([](RtfBorder& border) { border.isDouble = true; });
+  } else if (is(name, "brdrth")) {
+    applyToBorders([](RtfBorder& border) { border.width = std::max(border.width, 30); });
+  }
+  (void)hasParam;
+  return true;
+}
+
+void RtfParser::applyToBorders(const std::function<void(RtfBorder&)>& change) {
+  switch (borderTarget_) {
+    case BorderTarget::None:
+      return;
+    case BorderTarget::Paragraph:
+      if (borderSide_ == 4) {
+        for (RtfBorder& border : state_.para.borders) change(border);
+      } else {
+        change(state_.para.borders[borderSide_]);
+      }
+      return;
+    case BorderTarget::Cell:
+      change(cellBeingDefined_.borders[borderSide_]);
+      return;
+    case BorderTarget::Row:
+      change(rowBorders_[borderSide_]);
+      return;
+  }
+}
+
+bool RtfParser::handleTabWord(QByteArrayView name, int param) {
+  if (is(name, "tx") || is(name, "tb")) {
+    tabBeingDefined_.position = clampParam(param, 0, 31680);
+    if (state_.para.tabs.size() < 64) state_.para.tabs.push_back(tabBeingDefined_);
+    tabBeingDefined_ = RtfTab();
+  } else if (is(name, "tqr")) {
+    tabBeingDefined_.kind = RtfTabKind::Right;
+  } else if (is(name, "tqc")) {
+    tabBeingDefined_.kind = RtfTabKind::Center;
+  } else if (is(name, "tqdec")) {
+    tabBeingDefined_.kind = RtfTabKind::Decimal;
+  } else if (is(name, "tldot")) {
+    tabBeingDefined_.leader = u'.';
+  } else if (is(name, "tlhyph")) {
+    tabBeingDefined_.leader = u'-';
+  } else if (is(name, "tlul") || is(name, "tlth")) {
+    tabBeingDefined_.leader = u'_';
+  } else if (is(name, "tleq")) {
+    tabBeingDefined_.leader = u'=';
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool RtfParser::handleShapeWord(QByteArrayView name, int param) {
+  const double twips = clampParam(param, -31680, 31680);
+  if (is(name, "shpleft")) {
+    shapeEdges_[0] = int(twips);
+  } else if (is(name, "shptop")) {
+    shapeEdges_[1] = int(twips);
+  } else if (is(name, "shpright")) {
+    shapeEdges_[2] = int(twips);
+  } else if (is(name, "shpbottom")) {
+    shapeEdges_[3] = int(twips);
+  } else if (is(name, "paperw")) {
+    paperWidth_ = std::max(1, int(twips));
+  } else if (is(name, "margl")) {
+    leftMargin_ = std::max(0, int(twips));
+  } else if (is(name, "margr")) {
+    rightMargin_ = std::max(0, int(twips));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void RtfParser::endCellDefinition(int rightEdge) {
+  if (row_.cells.size() >= 64) return;
+  RtfDocumentBuilder::CellDefinition cell;
+  cell.rightEdge = rightEdge;
+  if (const auto shading = shadingColor(cellBeingDefined_.shading)) cell.background = *shading;
+  // A side the cell leaves open takes the row's border: its outer edge, or the one between
+  // cells.
+  const bool first = row_.cells.empty();
+  const RtfBorder* fallback[4] = {&rowBorders_[kTop], first ? &rowBorders_[kLeft] : &rowBorders_[5],
+                                  &rowBorders_[kBottom], &rowBorders_[5]};
+  for (int side = 0; side < 4; ++side) {
+    const RtfBorder& own = cellBeingDefined_.borders[side];
+    cell.borders[size_t(side)] = borderPen(own.on ? own : *fallback[side]);
+  }
+  if (!rowBorders_[5].on && rowBorders_[kRight].on)
+    cell.borders[kRight] = borderPen(rowBorders_[kRight]);
+  cell.horizontal = cellBeingDefined_.horizontal;
+  cell.vertical = cellBeingDefined_.vertical;
+  row_.cells.push_back(cell);
+  cellBeingDefined_ = CellState();
+  if (borderTarget_ == BorderTarget::Cell) borderTarget_ = BorderTarget::None;
+}
+
 bool RtfParser::handleTableWord(QByteArrayView name, int param) {
+  using Merge = RtfDocumentBuilder::Merge;
   if (is(name, "trowd")) {
     row_ = RtfDocumentBuilder::RowDefinition();
+    cellBeingDefined_ = CellState();
+    for (RtfBorder& border : rowBorders_) border = RtfBorder();
+    if (borderTarget_ != BorderTarget::Paragraph) borderTarget_ = BorderTarget::None;
   } else if (is(name, "cellx")) {
-    if (row_.cellRightEdges.size() < 64) row_.cellRightEdges.push_back(clampParam(param, 0, 31680));
-  } else if (name.startsWith("clbrdr") || name.startsWith("trbrdr")) {
-    row_.borders = true;
-  } else if (is(name, "brdrcf")) {
-    if (const auto c = color(param)) row_.borderColor = *c;
+    endCellDefinition(clampParam(param, 0, 31680));
+  } else if (is(name, "clcbpat")) {
+    cellBeingDefined_.shading.fill = param;
+  } else if (is(name, "clcfpat")) {
+    cellBeingDefined_.shading.pattern = param;
+  } else if (is(name, "clshdng")) {
+    cellBeingDefined_.shading.share = clampParam(param, 0, 10000);
+  } else if (is(name, "clmgf")) {
+    cellBeingDefined_.horizontal = Merge::First;
+  } else if (is(name, "clmrg")) {
+    cellBeingDefined_.horizontal = Merge::Continued;
+  } else if (is(name, "clvmgf")) {
+    cellBeingDefined_.vertical = Merge::First;
+  } else if (is(name, "clvmrg")) {
+    cellBeingDefined_.vertical = Merge::Continued;
   } else if (is(name, "cell") || is(name, "nestcell")) {
     beginBodyContent();
     builder_.endCell(blockFormat(), row_);
     paragraphStarted_ = false;
+    ++cellIndex_;
   } else if (is(name, "row") || is(name, "nestrow")) {
     builder_.endRow();
     paragraphStarted_ = false;
+    cellIndex_ = 0;
   } else {
     return false;
   }

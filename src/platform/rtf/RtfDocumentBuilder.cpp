@@ -1,14 +1,18 @@
 #include "platform/rtf/RtfDocumentBuilder.h"
 
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextImageFormat>
 #include <QTextTableFormat>
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 constexpr double kTwipsPerPixel = 15.0;
 constexpr int kMaxColumns = 64;
 constexpr int kMaxRows = 4096;
+// Frames cost far more to lay out than characters: beyond this many pictures, none floats.
+constexpr int kMaxFloats = 256;
 }  // namespace
 
 RtfDocumentBuilder::RtfDocumentBuilder(QTextDocument& document)
@@ -30,17 +34,52 @@ void RtfDocumentBuilder::addText(QStringView text, const QTextCharFormat& format
   paragraphEmpty_ = false;
 }
 
-void RtfDocumentBuilder::addImage(const QImage& image, QSizeF size, const QTextCharFormat& format) {
+QString RtfDocumentBuilder::addImage(const QImage& image, QSizeF size,
+                                     const QTextCharFormat& format,
+                                     QTextFrameFormat::Position side) {
   flush();
   const QString name = QStringLiteral("rtf-picture:%1").arg(++imageCount_);
-  document_.addResource(QTextDocument::ImageResource, QUrl(name), image);
+  if (image.isNull()) {
+    static const QImage standIn = [] {
+      QImage clear(1, 1, QImage::Format_ARGB32_Premultiplied);
+      clear.fill(Qt::transparent);
+      return clear;
+    }();
+    document_.addResource(QTextDocument::ImageResource, QUrl(name), standIn);
+  } else {
+    document_.addResource(QTextDocument::ImageResource, QUrl(name), image);
+  }
   QTextImageFormat imageFormat;
   imageFormat.merge(format);
   imageFormat.setName(name);
   imageFormat.setWidth(size.width());
   imageFormat.setHeight(size.height());
-  cursor_.insertImage(imageFormat);
-  paragraphEmpty_ = false;
+  if (side == QTextFrameFormat::InFlow || imageCount_ > kMaxFloats) {
+    cursor_.insertImage(imageFormat);
+    paragraphEmpty_ = false;
+    return name;
+  }
+  // A frame of its own floats; it starts a block, so an empty one before it takes no room.
+  if (cursor_.block().length() <= 1) {
+    QTextBlockFormat collapsed;
+    collapsed.setLineHeight(0, QTextBlockFormat::FixedHeight);
+    cursor_.setBlockFormat(collapsed);
+  }
+  QTextFrameFormat frameFormat;
+  frameFormat.setPosition(side);
+  frameFormat.setBorder(0);
+  frameFormat.setPadding(0);
+  frameFormat.setMargin(0);
+  (side == QTextFrameFormat::FloatLeft ? frameFormat.setRightMargin(8)
+                                       : frameFormat.setLeftMargin(8));
+  frameFormat.setWidth(size.width());
+  frameFormat.setHeight(size.height());
+  QTextFrame* frame = cursor_.insertFrame(frameFormat);
+  QTextCursor inside = frame->firstCursorPosition();
+  inside.insertImage(imageFormat);
+  cursor_ = frame->lastCursorPosition();
+  cursor_.movePosition(QTextCursor::NextBlock);
+  return name;
 }
 
 void RtfDocumentBuilder::endParagraph(const QTextBlockFormat& format) {
@@ -72,51 +111,164 @@ void RtfDocumentBuilder::setInTable(bool inTable, const RowDefinition& row) {
     column_ = 0;
     rowEnded_ = false;
     cellEnded_ = false;
-    cursor_ = table_->cellAt(row_, column_).firstCursorPosition();
-    paragraphEmpty_ = true;
+    formatRow(row);
+    moveToCell();
     return;
   }
   if (cellEnded_) {
     cellEnded_ = false;
-    // A row may hold more cells than the first one defined; widen the table rather than lose text.
-    if (column_ >= table_->columns() && table_->columns() < kMaxColumns) table_->appendColumns(1);
-    column_ = std::min(column_, table_->columns() - 1);
-    cursor_ = table_->cellAt(row_, column_).firstCursorPosition();
-    paragraphEmpty_ = true;
+    moveToCell();
+  }
+}
+
+int RtfDocumentBuilder::tableColumn() {
+  // A row may hold more cells than it defined; widen the table rather than lose text.
+  while (size_t(column_) >= cellStart_.size()) {
+    if (table_->columns() >= kMaxColumns) return cellStart_.empty() ? 0 : cellStart_.back();
+    table_->appendColumns(1);
+    edges_.push_back((edges_.empty() ? 0 : edges_.back()) + 1440);
+    mergeStartRow_.push_back(-1);
+    cellStart_.push_back(table_->columns() - 1);
+  }
+  return cellStart_[size_t(column_)];
+}
+
+void RtfDocumentBuilder::moveToCell() {
+  const int column = tableColumn();
+  const QTextTableCell cell = table_->cellAt(row_, column);
+  // A cell covered by a merge adds its (normally empty) text after the merged cell's.
+  const bool covered = cell.row() != row_ || cell.column() != column;
+  cursor_ = covered ? cell.lastCursorPosition() : cell.firstCursorPosition();
+  paragraphEmpty_ = true;
+}
+
+void RtfDocumentBuilder::addEdge(int edge) {
+  const auto at = std::lower_bound(edges_.begin(), edges_.end(), edge);
+  if (at != edges_.end() && *at == edge) return;
+  if (int(edges_.size()) >= kMaxColumns) return;
+  const int column = int(at - edges_.begin());
+  edges_.insert(at, edge);
+  mergeStartRow_.insert(mergeStartRow_.begin() + column, -1);
+  if (column >= table_->columns()) {
+    table_->appendColumns(1);
+    return;
+  }
+  // The new column is the left part of one that was there: in the rows already written it joins
+  // the cell to its right, which keeps that cell's look. The row being started gets its own.
+  table_->insertColumns(column, 1);
+  for (int r = 0; r < row_; ++r) {
+    QTextTableCell added = table_->cellAt(r, column);
+    const QTextTableCell right = table_->cellAt(r, column + 1);
+    if (added.row() != r || added.column() != column || added.columnSpan() != 1) continue;
+    if (right.row() != r || right.column() != column + 1) continue;
+    added.setFormat(right.format().toTableCellFormat());
+    table_->mergeCells(r, column, right.rowSpan(), right.columnSpan() + 1);
+  }
+}
+
+void RtfDocumentBuilder::applyColumnWidths() {
+  QTextTableFormat format = table_->format();
+  QList<QTextLength> widths;
+  int left = 0;
+  for (int right : edges_) {
+    widths.append(
+        QTextLength(QTextLength::FixedLength, std::max(1, right - left) / kTwipsPerPixel));
+    left = right;
+  }
+  while (widths.size() < table_->columns()) widths.append(QTextLength());
+  format.setColumnWidthConstraints(widths);
+  table_->setFormat(format);
+}
+
+void RtfDocumentBuilder::formatRow(const RowDefinition& row) {
+  const size_t before = edges_.size();
+  for (const CellDefinition& definition : row.cells) addEdge(definition.rightEdge);
+  if (edges_.size() != before) applyColumnWidths();
+
+  // Each cell covers the columns from its left neighbour's right edge to its own.
+  cellStart_.clear();
+  int start = 0;
+  for (size_t i = 0; i < row.cells.size(); ++i) {
+    const CellDefinition& definition = row.cells[i];
+    const auto edge = std::lower_bound(edges_.begin(), edges_.end(), definition.rightEdge);
+    const int end = std::clamp(int(edge - edges_.begin()), start, table_->columns() - 1);
+    if (start >= table_->columns()) {
+      cellStart_.push_back(cellStart_.empty() ? 0 : cellStart_.back());
+      continue;
+    }
+    // Cells merged the older way (\clmrg) join the one before them.
+    if (definition.horizontal == Merge::Continued && !cellStart_.empty()) {
+      const int first = cellStart_.back();
+      cellStart_.push_back(first);
+      table_->mergeCells(row_, first, 1, end - first + 1);
+      start = end + 1;
+      continue;
+    }
+    cellStart_.push_back(start);
+    QTextTableCell cell = table_->cellAt(row_, start);
+    QTextTableCellFormat format = cell.format().toTableCellFormat();
+    if (definition.background.isValid()) format.setBackground(definition.background);
+    using F = QTextTableCellFormat;
+    const auto side = [&](int index, auto setWidth, auto setBrush, auto setStyle) {
+      const QPen& pen = definition.borders[size_t(index)];
+      if (pen.style() == Qt::NoPen) {
+        (format.*setWidth)(0);
+        return;
+      }
+      (format.*setWidth)(pen.widthF());
+      (format.*setBrush)(pen.brush());
+      (format.*setStyle)(QTextFrameFormat::BorderStyle_Solid);
+    };
+    side(0, &F::setTopBorder, &F::setTopBorderBrush, &F::setTopBorderStyle);
+    side(1, &F::setLeftBorder, &F::setLeftBorderBrush, &F::setLeftBorderStyle);
+    side(2, &F::setBottomBorder, &F::setBottomBorderBrush, &F::setBottomBorderStyle);
+    side(3, &F::setRightBorder, &F::setRightBorderBrush, &F::setRightBorderStyle);
+    cell.setFormat(format);
+    if (end > start) table_->mergeCells(row_, start, 1, end - start + 1);
+
+    const size_t column = size_t(start);
+    if (definition.vertical == Merge::First) {
+      mergeStartRow_[column] = row_;
+    } else if (definition.vertical == Merge::Continued && mergeStartRow_[column] >= 0) {
+      const int first = mergeStartRow_[column];
+      const QTextTableCell top = table_->cellAt(first, start);
+      table_->mergeCells(first, start, row_ - first + 1,
+                         std::max(top.columnSpan(), end - start + 1));
+    } else {
+      mergeStartRow_[column] = -1;
+    }
+    start = end + 1;
   }
 }
 
 void RtfDocumentBuilder::startTable(const RowDefinition& row) {
   flush();
-  const int columns = std::clamp(int(row.cellRightEdges.size()), 1, kMaxColumns);
   QTextTableFormat format;
   format.setCellPadding(2);
   format.setCellSpacing(0);
   format.setBorderCollapse(true);
   format.setAlignment(Qt::AlignLeft);
-  if (row.borders) {
-    format.setBorder(1);
-    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-    if (row.borderColor.isValid()) format.setBorderBrush(row.borderColor);
-  } else {
-    format.setBorder(0);
-  }
-  QList<QTextLength> widths;
-  int left = 0;
-  for (int i = 0; i < columns && i < int(row.cellRightEdges.size()); ++i) {
-    const int right = row.cellRightEdges[size_t(i)];
-    widths.append(
-        QTextLength(QTextLength::FixedLength, std::max(1, right - left) / kTwipsPerPixel));
-    left = right;
-  }
-  if (widths.size() == columns) format.setColumnWidthConstraints(widths);
-  table_ = cursor_.insertTable(1, columns, format);
+  // Borders are the cells' own, as RTF gives them; Qt draws cell borders only in a table with a
+  // border, so the table's own is there but clear.
+  format.setBorder(1);
+  format.setBorderBrush(Qt::transparent);
+  format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+  edges_.clear();
+  for (const CellDefinition& cell : row.cells)
+    if (int(edges_.size()) < kMaxColumns) edges_.push_back(cell.rightEdge);
+  std::sort(edges_.begin(), edges_.end());
+  edges_.erase(std::unique(edges_.begin(), edges_.end()), edges_.end());
+  // A row without \cellx still gets its text into one cell.
+  if (edges_.empty()) edges_.push_back(1440);
+  table_ = cursor_.insertTable(1, int(edges_.size()), format);
+  applyColumnWidths();
+  mergeStartRow_.assign(edges_.size(), -1);
   row_ = 0;
   column_ = 0;
   rowEnded_ = false;
   cellEnded_ = false;
-  cursor_ = table_->cellAt(0, 0).firstCursorPosition();
-  paragraphEmpty_ = true;
+  formatRow(row);
+  moveToCell();
 }
 
 void RtfDocumentBuilder::leaveTable() {
@@ -129,7 +281,9 @@ void RtfDocumentBuilder::leaveTable() {
 void RtfDocumentBuilder::endCell(const QTextBlockFormat& format, const RowDefinition& row) {
   setInTable(true, row);
   flush();
-  cursor_.setBlockFormat(format);
+  const int column = tableColumn();
+  const QTextTableCell cell = table_->cellAt(row_, column);
+  if (cell.row() == row_ && cell.column() == column) cursor_.setBlockFormat(format);
   ++column_;
   cellEnded_ = true;
 }

@@ -1,16 +1,31 @@
 #include "platform/rtf/RtfParser.h"
 
 #include <QFont>
+#include <QLocale>
 #include <QTextDocument>
 
+#include "platform/rtf/RtfBlockProperties.h"
 #include "platform/rtf/RtfCodePages.h"
+#include "platform/rtf/RtfFontNames.h"
 
 namespace {
 constexpr double kTwipsPerPixel = 15.0;
+
+// Black on light, white on dark: what the automatic colour becomes on a coloured backdrop.
+QColor contrastingText(const QColor& behind) {
+  const int luma = (299 * behind.red() + 587 * behind.green() + 114 * behind.blue()) / 1000;
+  return luma >= 128 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+QColor mix(const QColor& under, const QColor& over, double share) {
+  const auto channel = [share](int a, int b) { return int(a + (b - a) * share + 0.5); };
+  return QColor(channel(under.red(), over.red()), channel(under.green(), over.green()),
+                channel(under.blue(), over.blue()));
+}
 }  // namespace
 
-RtfParser::RtfParser(QByteArrayView data, QTextDocument& document)
-    : tokenizer_(data), builder_(document) {}
+RtfParser::RtfParser(QByteArrayView data, QTextDocument& document, RtfDeferredPictures* deferred)
+    : tokenizer_(data), deferred_(deferred), builder_(document) {}
 
 void RtfParser::run() {
   while (!finished_) {
@@ -77,7 +92,12 @@ void RtfParser::closeGroup() {
 void RtfParser::endDestination(RtfDestination ended, RtfDestination parent) {
   switch (ended) {
     case RtfDestination::Picture:
-      if (parent == RtfDestination::Body || parent == RtfDestination::ListText) emitImage();
+      if (parent == RtfDestination::Body || parent == RtfDestination::ListText) {
+        emitImage();
+      } else if (parent == RtfDestination::ShapePropertyValue) {
+        emitImage();
+        shapeShown_ = true;
+      }
       picture_ = RtfPicture();
       break;
     case RtfDestination::ListLevelText:
@@ -138,6 +158,11 @@ void RtfParser::handleText(QByteArrayView bytes) {
     case RtfDestination::ColorTable:
     case RtfDestination::ListLevelText:
       for (char c : bytes) handleByte(static_cast<unsigned char>(c));
+      return;
+    case RtfDestination::ShapePropertyName:
+      if (shapePropertyName_.size() < 64)
+        shapePropertyName_.append(
+            bytes.first(std::min<qsizetype>(bytes.size(), 64 - shapePropertyName_.size())));
       return;
     default:
       return;
@@ -214,10 +239,38 @@ void RtfParser::emitBodyText(QStringView text) {
 
 void RtfParser::emitImage() {
   if (state_.chars.hidden) return;
-  const QImage image = DecodeRtfPicture(picture_, pixelBudget_);
-  if (image.isNull()) return;
+  const QSize stated =
+      deferred_ != nullptr ? RtfEncodedPictureSize(picture_, pixelBudget_) : QSize();
+  QImage image;
+  if (!stated.isValid()) {
+    image = DecodeRtfPicture(picture_, pixelBudget_);
+    if (image.isNull()) image = RtfPictureFrame(picture_, pixelBudget_);
+    if (image.isNull()) return;
+  }
   beginBodyContent();
-  builder_.addImage(image, RtfPictureDisplaySize(picture_, image), charFormat());
+  QSizeF size = stated.isValid() ? RtfPictureDisplaySize(picture_, stated)
+                                 : RtfPictureDisplaySize(picture_, image);
+  // A shape's picture takes the shape's size.
+  auto side = QTextFrameFormat::InFlow;
+  if (state_.destination == RtfDestination::ShapePropertyValue) {
+    const int width = shapeEdges_[2] - shapeEdges_[0];
+    const int height = shapeEdges_[3] - shapeEdges_[1];
+    if (width > 0 && height > 0) size = QSizeF(width, height) / kTwipsPerPixel;
+    // A shape in the left or right third of the text floats there, the text beside it; one in
+    // the middle stays at its anchor.
+    const int textWidth = std::max(1, paperWidth_ - leftMargin_ - rightMargin_);
+    const int middle = (shapeEdges_[0] + shapeEdges_[2]) / 2;
+    if (width > 0 && middle < textWidth / 3)
+      side = QTextFrameFormat::FloatLeft;
+    else if (width > 0 && middle > textWidth * 2 / 3)
+      side = QTextFrameFormat::FloatRight;
+  }
+  if (stated.isValid()) {
+    const QString name = builder_.addImage(QImage(), size, charFormat(), side);
+    deferred_->push_back({name, picture_.data, size.toSize().expandedTo(QSize(1, 1))});
+    return;
+  }
+  builder_.addImage(image, size, charFormat(), side);
 }
 
 void RtfParser::endParagraph() {
@@ -231,15 +284,43 @@ std::optional<QColor> RtfParser::color(int index) const {
   return colors_[size_t(index)];
 }
 
+std::optional<QColor> RtfParser::shadingColor(const RtfShading& shading) const {
+  const std::optional<QColor> fill = color(shading.fill);
+  if (shading.share <= 0) return fill;
+  const double share = std::min(shading.share, 10000) / 10000.0;
+  return mix(fill.value_or(QColor(Qt::white)), color(shading.pattern).value_or(QColor(Qt::black)),
+             share);
+}
+
+std::optional<QColor> RtfParser::backdrop() {
+  if (const auto highlight = color(state_.chars.background)) return highlight;
+  if (const auto shading = shadingColor(state_.para.shading)) return shading;
+  if (state_.para.inTable && size_t(cellIndex_) < row_.cells.size()) {
+    const QColor& cell = row_.cells[size_t(cellIndex_)].background;
+    if (cell.isValid()) return cell;
+  }
+  return std::nullopt;
+}
+
+QPen RtfParser::borderPen(const RtfBorder& border) const {
+  if (!border.on) return QPen(Qt::NoPen);
+  const double width = std::clamp(border.width, 1, 300) / kTwipsPerPixel;
+  QPen pen(color(border.color).value_or(QColor(Qt::black)),
+           std::max(1.0, border.isDouble ? width * 3 : width));
+  return pen;
+}
+
 QTextCharFormat RtfParser::charFormat() {
-  if (cacheValid_ && cachedChars_ == state_.chars) return cachedFormat_;
+  const std::optional<QColor> behind = backdrop();
+  if (cacheValid_ && cachedChars_ == state_.chars && cachedBackdrop_ == behind)
+    return cachedFormat_;
   const RtfCharState& chars = state_.chars;
   QTextCharFormat format;
   const auto font = fonts_.constFind(chars.font >= 0 ? chars.font : defaultFont_);
   // A symbol font's characters are already turned into Unicode; asking for the font by name
   // would only find one without those glyphs.
   if (font != fonts_.constEnd() && !font->name.isEmpty() && font->codePage != kRtfSymbolCodePage)
-    format.setFontFamilies(QStringList{font->name});
+    format.setFontFamilies(RtfFontFamilies(font->name));
   if (chars.halfPoints > 0) format.setFontPointSize(chars.halfPoints / 2.0);
   if (chars.bold) format.setFontWeight(QFont::Bold);
   if (chars.italic) format.setFontItalic(true);
@@ -266,10 +347,15 @@ QTextCharFormat RtfParser::charFormat() {
     format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
   if (chars.vertical == RtfVertical::Sub)
     format.setVerticalAlignment(QTextCharFormat::AlignSubScript);
-  // The automatic colour stays unset, so the view's own text colour shows through.
-  if (const auto fg = color(chars.foreground)) format.setForeground(*fg);
+  // The automatic colour stays unset on the page's own background, so the view's text colour
+  // shows through; on a highlight or shading it is whichever of black and white stands out.
+  if (const auto fg = color(chars.foreground))
+    format.setForeground(*fg);
+  else if (behind)
+    format.setForeground(contrastingText(*behind));
   if (const auto bg = color(chars.background)) format.setBackground(*bg);
   cachedChars_ = chars;
+  cachedBackdrop_ = behind;
   cachedFormat_ = format;
   cacheValid_ = true;
   return format;
@@ -306,10 +392,39 @@ QTextBlockFormat RtfParser::blockFormat() const {
     else
       format.setLineHeight(amount / kTwipsPerPixel, QTextBlockFormat::FixedHeight);
   }
-  // A hanging indent holds a list marker; its tab goes to where the other lines start. Qt counts
-  // tab positions from the start of the line, which the indent has already moved.
-  if (para.firstIndent < 0)
+  if (const auto shading = shadingColor(para.shading)) format.setBackground(*shading);
+  static constexpr int kBorderProperties[4] = {kRtfBorderTop, kRtfBorderLeft, kRtfBorderBottom,
+                                               kRtfBorderRight};
+  for (int side = 0; side < 4; ++side)
+    if (para.borders[side].on)
+      format.setProperty(kBorderProperties[side], borderPen(para.borders[side]));
+  if (!para.tabs.empty()) {
+    QList<QTextOption::Tab> tabs;
+    const QChar decimal = QLocale().decimalPoint().front();
+    // RTF measures tab stops from the text's left edge; Qt from where the paragraph's lines start.
+    for (const RtfTab& tab : para.tabs) {
+      const double at = std::max(0, tab.position - std::max(0, para.leftIndent)) / kTwipsPerPixel;
+      switch (tab.kind) {
+        case RtfTabKind::Left:
+          tabs.append(QTextOption::Tab(at, QTextOption::LeftTab));
+          break;
+        case RtfTabKind::Center:
+          tabs.append(QTextOption::Tab(at, QTextOption::CenterTab));
+          break;
+        case RtfTabKind::Right:
+          tabs.append(QTextOption::Tab(at, QTextOption::RightTab));
+          break;
+        case RtfTabKind::Decimal:
+          tabs.append(QTextOption::Tab(at, QTextOption::DelimiterTab, decimal));
+          break;
+      }
+    }
+    format.setTabPositions(tabs);
+  } else if (para.firstIndent < 0) {
+    // A hanging indent holds a list marker; its tab goes to where the other lines start. Qt
+    // counts tab positions from the start of the line, which the indent has already moved.
     format.setTabPositions(
         {QTextOption::Tab(-para.firstIndent / kTwipsPerPixel, QTextOption::LeftTab)});
+  }
   return format;
 }

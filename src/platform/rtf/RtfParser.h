@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -18,7 +19,8 @@ class QTextDocument;
 // states: no recursion, so nesting depth costs memory only up to kMaxDepth.
 class RtfParser {
  public:
-  RtfParser(QByteArrayView data, QTextDocument& document);
+  // With `deferred`, PNG and JPEG pictures are not decoded but listed there for the caller.
+  RtfParser(QByteArrayView data, QTextDocument& document, RtfDeferredPictures* deferred = nullptr);
   void run();
 
   static constexpr int kMaxDepth = 512;
@@ -50,8 +52,18 @@ class RtfParser {
   bool handleTableWord(QByteArrayView name, int param);
   bool handlePictureWord(QByteArrayView name, int param);
   bool handleListWord(QByteArrayView name, int param);
+  bool handleBorderWord(QByteArrayView name, bool hasParam, int param);
+  bool handleTabWord(QByteArrayView name, int param);
+  bool handleShapeWord(QByteArrayView name, int param);
+  void applyToBorders(const std::function<void(RtfBorder&)>& change);
+  std::optional<QColor> shadingColor(const RtfShading& shading) const;
+  QPen borderPen(const RtfBorder& border) const;
+  // What stands behind text written now: its highlight, its paragraph's or its cell's shading.
+  std::optional<QColor> backdrop();
+  void endCellDefinition(int rightEdge);
 
   RtfTokenizer tokenizer_;
+  RtfDeferredPictures* deferred_;
   RtfDocumentBuilder builder_;
   std::vector<RtfGroupState> stack_;
   RtfGroupState state_;
@@ -75,10 +87,35 @@ class RtfParser {
   RtfPicture picture_;
   qint64 pixelBudget_ = RtfPicture::kMaxDocumentPixels;
   RtfDocumentBuilder::RowDefinition row_;
+  // The cell being defined, up to its \cellx.
+  struct CellState {
+    RtfShading shading;
+    RtfBorder borders[4];
+    RtfDocumentBuilder::Merge horizontal = RtfDocumentBuilder::Merge::None;
+    RtfDocumentBuilder::Merge vertical = RtfDocumentBuilder::Merge::None;
+  };
+  CellState cellBeingDefined_;
+  RtfBorder rowBorders_[6];  // \trbrdrt, l, b, r, h, v
+  int cellIndex_ = 0;        // the cell text goes to, counted in its row
+  // Where \brdrw, \brdrcf and the style words go: the paragraph's, the cell's or the row's.
+  enum class BorderTarget { None, Paragraph, Cell, Row };
+  BorderTarget borderTarget_ = BorderTarget::None;
+  int borderSide_ =
+      0;  // an RtfSide; 4 all four (\box); for rows also 4 inside horizontal, 5 vertical
+  RtfTab tabBeingDefined_;
+  // Shapes: the property being read and whether the shape showed its own picture.
+  QByteArray shapePropertyName_;
+  bool shapeShown_ = false;
+  int shapeEdges_[4] = {};  // \shpleft, \shptop, \shpright, \shpbottom: twips
+  // The page's text width, which says on which side a shape stands.
+  int paperWidth_ = 12240;
+  int leftMargin_ = 1800;
+  int rightMargin_ = 1800;
   bool paragraphStarted_ = false;
   QString textBuffer_;
 
   RtfCharState cachedChars_;
+  std::optional<QColor> cachedBackdrop_;
   QTextCharFormat cachedFormat_;
   bool cacheValid_ = false;
 };

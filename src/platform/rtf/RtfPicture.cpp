@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QPainter>
 #include <QtEndian>
 
 namespace {
@@ -19,18 +20,28 @@ quint16 readU16(QByteArrayView data, qsizetype at) {
   return qFromLittleEndian<quint16>(data.data() + at);
 }
 
+// Checks the stated size before decoding, so a forged header cannot make us allocate gigabytes.
+bool withinCaps(QSize size, qint64& budget) {
+  if (!size.isValid() || size.isEmpty() || size.width() > RtfPicture::kMaxSide ||
+      size.height() > RtfPicture::kMaxSide ||
+      qint64(size.width()) * size.height() > std::min(RtfPicture::kMaxPixels, budget))
+    return false;
+  budget -= qint64(size.width()) * size.height();
+  return true;
+}
+
+const char* encodedFormat(const QByteArray& bytes) {
+  if (bytes.startsWith("\x89PNG\r\n\x1a\n")) return "PNG";
+  if (bytes.startsWith("\xFF\xD8\xFF")) return "JPEG";
+  return nullptr;
+}
+
 QImage readImage(const QByteArray& bytes, const char* format, qint64& budget) {
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, format);
-  const QSize size = reader.size();
-  // Check the stated size before decoding, so a forged header cannot make us allocate gigabytes.
-  if (!size.isValid() || size.width() > RtfPicture::kMaxSide ||
-      size.height() > RtfPicture::kMaxSide ||
-      qint64(size.width()) * size.height() > std::min(RtfPicture::kMaxPixels, budget))
-    return {};
-  budget -= qint64(size.width()) * size.height();
+  if (!withinCaps(reader.size(), budget)) return {};
   return reader.read();
 }
 
@@ -95,6 +106,53 @@ QImage imageFromMetafile(QByteArrayView wmf, qint64& budget) {
   }
   return {};
 }
+// Packs a bitmap an EMF record points to (header with palette, then pixels) into one DIB.
+QImage imageFromEmfRecord(QByteArrayView record, qsizetype headerAt, qint64& budget) {
+  if (record.size() < headerAt + 16) return {};
+  const quint32 bmiOffset = readU32(record, headerAt);
+  const quint32 bmiSize = readU32(record, headerAt + 4);
+  const quint32 bitsOffset = readU32(record, headerAt + 8);
+  const quint32 bitsSize = readU32(record, headerAt + 12);
+  const auto fits = [&record](quint32 offset, quint32 size) {
+    return size > 0 && offset <= quint64(record.size()) && size <= quint64(record.size()) - offset;
+  };
+  if (!fits(bmiOffset, bmiSize) || !fits(bitsOffset, bitsSize)) return {};
+  QByteArray dib;
+  dib.reserve(qsizetype(bmiSize) + qsizetype(bitsSize));
+  dib.append(record.sliced(bmiOffset, bmiSize));
+  dib.append(record.sliced(bitsOffset, bitsSize));
+  return imageFromDib(dib, budget);
+}
+
+// Walks an enhanced metafile's records to the first one that carries a bitmap.
+QImage imageFromEnhancedMetafile(QByteArrayView emf, qint64& budget) {
+  if (emf.size() < 8 || readU32(emf, 0) != 1) return {};  // EMR_HEADER comes first
+  qsizetype at = 0;
+  // Each record is at least 8 bytes, so the walk ends within size / 8 steps.
+  while (at + 8 <= emf.size()) {
+    const quint32 type = readU32(emf, at);
+    const quint32 size = readU32(emf, at + 4);
+    if (size < 8 || size % 4 != 0 || size > quint64(emf.size() - at)) return {};
+    const QByteArrayView record = emf.sliced(at, size);
+    QImage image;
+    switch (type) {
+      case 81:  // EMR_STRETCHDIBITS
+        image = imageFromEmfRecord(record, 48, budget);
+        break;
+      case 76:  // EMR_BITBLT
+      case 77:  // EMR_STRETCHBLT
+        image = imageFromEmfRecord(record, 84, budget);
+        break;
+      case 14:  // EMR_EOF
+        return {};
+      default:
+        break;
+    }
+    if (!image.isNull()) return image;
+    at += size;
+  }
+  return {};
+}
 }  // namespace
 
 void RtfPicture::appendHex(QByteArrayView text) {
@@ -123,11 +181,12 @@ void RtfPicture::appendBinary(QByteArrayView bytes) {
 QImage DecodeRtfPicture(const RtfPicture& picture, qint64& pixelBudget) {
   if (picture.truncated || picture.data.isEmpty()) return {};
   const QByteArray& bytes = picture.data;
-  if (bytes.startsWith("\x89PNG\r\n\x1a\n")) return readImage(bytes, "PNG", pixelBudget);
-  if (bytes.startsWith("\xFF\xD8\xFF")) return readImage(bytes, "JPEG", pixelBudget);
+  if (const char* format = encodedFormat(bytes)) return readImage(bytes, format, pixelBudget);
   switch (picture.format) {
     case RtfPicture::Format::WindowsMetafile:
       return imageFromMetafile(bytes, pixelBudget);
+    case RtfPicture::Format::EnhancedMetafile:
+      return imageFromEnhancedMetafile(bytes, pixelBudget);
     case RtfPicture::Format::Bitmap:
       return imageFromDib(bytes, pixelBudget);
     default:
@@ -135,15 +194,52 @@ QImage DecodeRtfPicture(const RtfPicture& picture, qint64& pixelBudget) {
   }
 }
 
+QSize RtfEncodedPictureSize(const RtfPicture& picture, qint64& pixelBudget) {
+  if (picture.truncated) return {};
+  const char* format = encodedFormat(picture.data);
+  if (format == nullptr) return {};
+  QBuffer buffer;
+  buffer.setData(picture.data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, format);
+  const QSize size = reader.size();
+  return withinCaps(size, pixelBudget) ? size : QSize();
+}
+
+QImage DecodeRtfDeferredPicture(const RtfDeferredPicture& picture, QSize limit) {
+  const char* format = encodedFormat(picture.data);
+  if (format == nullptr) return {};
+  QBuffer buffer;
+  buffer.setData(picture.data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, format);
+  const QSize stated = reader.size();
+  qint64 budget = RtfPicture::kMaxPixels;
+  if (!withinCaps(stated, budget)) return {};
+  QSize target = picture.size.isValid() ? picture.size : stated;
+  if (limit.isValid() && (target.width() > limit.width() || target.height() > limit.height()))
+    target = target.scaled(limit, Qt::KeepAspectRatio);
+  // Decoding straight to the shown size lets JPEG skip most of its work and never holds more
+  // pixels than are drawn; a picture shown larger than it is stays at its own size.
+  if (target.width() < stated.width() || target.height() < stated.height())
+    reader.setScaledSize(target.boundedTo(stated).expandedTo(QSize(1, 1)));
+  return reader.read();
+}
+
 QSizeF RtfPictureDisplaySize(const RtfPicture& picture, const QImage& image) {
+  return RtfPictureDisplaySize(picture, image.size());
+}
+
+QSizeF RtfPictureDisplaySize(const RtfPicture& picture, QSize pixels) {
   constexpr double kTwipsPerPixel = 15.0;
-  double width = image.width();
-  double height = image.height();
+  double width = pixels.width();
+  double height = pixels.height();
   if (picture.goalWidth > 0 && picture.goalHeight > 0) {
     width = picture.goalWidth / kTwipsPerPixel;
     height = picture.goalHeight / kTwipsPerPixel;
-  } else if (picture.format == RtfPicture::Format::WindowsMetafile && picture.width > 0 &&
-             picture.height > 0) {
+  } else if ((picture.format == RtfPicture::Format::WindowsMetafile ||
+              picture.format == RtfPicture::Format::EnhancedMetafile) &&
+             picture.width > 0 && picture.height > 0) {
     // Metafile extents are in hundredths of a millimetre.
     width = picture.width * 96.0 / 2540.0;
     height = picture.height * 96.0 / 2540.0;
@@ -153,4 +249,25 @@ QSizeF RtfPictureDisplaySize(const RtfPicture& picture, const QImage& image) {
   width = std::clamp(width * scaleX / 100.0, 1.0, double(RtfPicture::kMaxSide));
   height = std::clamp(height * scaleY / 100.0, 1.0, double(RtfPicture::kMaxSide));
   return {width, height};
+}
+
+QImage RtfPictureFrame(const RtfPicture& picture, qint64& pixelBudget) {
+  const bool metafile = picture.format == RtfPicture::Format::WindowsMetafile ||
+                        picture.format == RtfPicture::Format::EnhancedMetafile;
+  if (!metafile || picture.data.isEmpty()) return {};
+  const bool sized = (picture.goalWidth > 0 && picture.goalHeight > 0) ||
+                     (picture.width > 0 && picture.height > 0);
+  if (!sized) return {};
+  // Drawn at its shown size, up to a screen's: the outline is all there is to draw.
+  const QSize size = RtfPictureDisplaySize(picture, QSize(1, 1))
+                         .toSize()
+                         .boundedTo(QSize(kMaxFrameSide, kMaxFrameSide))
+                         .expandedTo(QSize(2, 2));
+  if (!withinCaps(size, pixelBudget)) return {};
+  QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+  frame.fill(Qt::transparent);
+  QPainter painter(&frame);
+  painter.setPen(QColor(128, 128, 128));
+  painter.drawRect(frame.rect().adjusted(0, 0, -1, -1));
+  return frame;
 }

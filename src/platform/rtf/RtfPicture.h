@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSizeF>
+#include <QString>
+#include <vector>
 
 // A \pict group as read: its data and the size words that say how large to show it.
 struct RtfPicture {
@@ -34,5 +36,28 @@ struct RtfPicture {
 // large image cannot add up to gigabytes.
 QImage DecodeRtfPicture(const RtfPicture& picture, qint64& pixelBudget);
 
+// For a metafile whose drawing cannot be shown (vector only): a frame of its size, so the page
+// keeps its layout. A null image for anything else.
+QImage RtfPictureFrame(const RtfPicture& picture, qint64& pixelBudget);
+constexpr int kMaxFrameSide = 2048;
+
 // The size to show the picture at, in pixels of a 96 dpi screen.
 QSizeF RtfPictureDisplaySize(const RtfPicture& picture, const QImage& image);
+QSizeF RtfPictureDisplaySize(const RtfPicture& picture, QSize pixels);
+
+// A PNG or JPEG picture left for the caller to decode, at the size it is shown, away from the
+// user-interface thread. The document holds a transparent stand-in under `name` until then.
+struct RtfDeferredPicture {
+  QString name;     // the document's image resource
+  QByteArray data;  // the encoded file
+  QSize size;       // the size it is shown at, in pixels
+};
+using RtfDeferredPictures = std::vector<RtfDeferredPicture>;
+
+// The stated pixel size of a PNG or JPEG picture, read from its header only; an invalid size when
+// it is neither or beyond the caps (taking its pixels from `pixelBudget` as decoding would).
+QSize RtfEncodedPictureSize(const RtfPicture& picture, qint64& pixelBudget);
+
+// Decodes a deferred picture at its shown size, no larger than `limit` (keeping its proportions),
+// null when it cannot be read.
+QImage DecodeRtfDeferredPicture(const RtfDeferredPicture& picture, QSize limit);

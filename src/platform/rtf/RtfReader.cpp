@@ -22,13 +22,13 @@ QByteArrayView withoutLeadIn(QByteArrayView data) {
 
 bool LooksLikeRtf(QByteArrayView data) { return withoutLeadIn(data).startsWith("{\\rtf"); }
 
-void ReadRtf(QByteArrayView data, QTextDocument& document) {
+void ReadRtf(QByteArrayView data, QTextDocument& document, RtfDeferredPictures* deferred) {
   document.clear();
-  RtfParser parser(withoutLeadIn(data), document);
+  RtfParser parser(withoutLeadIn(data), document, deferred);
   parser.run();
 }
 
-void LoadPageFile(const QString& path, QTextDocument& document) {
+void LoadPageFile(const QString& path, QTextDocument& document, RtfDeferredPictures* deferred) {
   // Only a regular file, opened without waiting: a FIFO page is a page that cannot be loaded.
   QByteArray bytes;
   QString error;
@@ -38,7 +38,7 @@ void LoadPageFile(const QString& path, QTextDocument& document) {
                               : QStringLiteral("Kan bestand %1 niet openen: %2"))
                           .arg(path, error));
   if (LooksLikeRtf(bytes)) {
-    ReadRtf(bytes, document);
+    ReadRtf(bytes, document, deferred);
     return;
   }
   document.clear();

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 #include <optional>
+#include <vector>
 
 // Where the text of the current group goes.
 enum class RtfDestination {
@@ -16,7 +17,10 @@ enum class RtfDestination {
   ListLevel,
   ListLevelText,
   ListOverrides,
-  ListText,  // \listtext: shown only when the file has no list table to number from
+  ListText,       // \listtext: shown only when the file has no list table to number from
+  ShapeProperty,  // \sp inside a shape's instructions
+  ShapePropertyName,
+  ShapePropertyValue,  // an \sv: only a picture in it (the shape's own) is shown
 };
 
 enum class RtfUnderline { None, Single, Double, Dotted, Dashed, Wave, Word, Thick };
@@ -41,6 +45,32 @@ struct RtfCharState {
 
 enum class RtfAlignment { Left, Center, Right, Justify };
 
+// One side of a paragraph's or a cell's border.
+struct RtfBorder {
+  bool on = false;
+  int width = 15;  // \brdrw, twips
+  int color = -1;  // \brdrcf
+  bool isDouble = false;
+  bool operator==(const RtfBorder&) const = default;
+};
+enum RtfSide { kTop, kLeft, kBottom, kRight };
+
+// Shading as RTF states it: a pattern colour laid over a fill colour at a share in 1/10000.
+struct RtfShading {
+  int fill = -1;     // \cbpat, \clcbpat
+  int pattern = -1;  // \cfpat, \clcfpat
+  int share = 0;     // \shading, \clshdng
+  bool operator==(const RtfShading&) const = default;
+};
+
+enum class RtfTabKind { Left, Center, Right, Decimal };
+struct RtfTab {
+  int position = 0;  // twips from the left indent's origin
+  RtfTabKind kind = RtfTabKind::Left;
+  char16_t leader = 0;
+  bool operator==(const RtfTab&) const = default;
+};
+
 // Paragraph properties, in twips where RTF gives lengths.
 struct RtfParaState {
   RtfAlignment alignment = RtfAlignment::Left;
@@ -54,6 +84,9 @@ struct RtfParaState {
   bool inTable = false;
   int listOverride = 0;  // \ls
   int listLevel = 0;     // \ilvl
+  RtfShading shading;
+  RtfBorder borders[4];  // by RtfSide
+  std::vector<RtfTab> tabs;
   bool operator==(const RtfParaState&) const = default;
 };
 

@@ -1,0 +1,154 @@
+#include "monitor/RtfPageView.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFileInfo>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QUrl>
+
+#include "platform/rtf/RtfBlockProperties.h"
+#include "platform/rtf/RtfReader.h"
+
+namespace {
+QPen borderOf(const QTextBlockFormat& format, int property) {
+  return format.hasProperty(property) ? format.penProperty(property) : QPen(Qt::NoPen);
+}
+
+bool sameBorders(const QTextBlock& a, const QTextBlock& b) {
+  if (!a.isValid() || !b.isValid()) return false;
+  const QTextBlockFormat fa = a.blockFormat();
+  const QTextBlockFormat fb = b.blockFormat();
+  for (int property : {kRtfBorderTop, kRtfBorderLeft, kRtfBorderBottom, kRtfBorderRight})
+    if (borderOf(fa, property) != borderOf(fb, property)) return false;
+  return fa.leftMargin() == fb.leftMargin() && fa.rightMargin() == fb.rightMargin();
+}
+}  // namespace
+
+RtfPageView::RtfPageView(QWidget* parent) : QTextEdit(parent), blank_(new QTextDocument(this)) {
+  // One picture after the other: the page's pictures are few and the machine has other work.
+  decoders_.setMaxThreadCount(1);
+}
+
+RtfPageView::~RtfPageView() {
+  decoders_.clear();
+  decoders_.waitForDone();
+}
+
+bool RtfPageView::PicturesPending() const {
+  for (const Page& page : pages_)
+    if (page.document == document()) return page.picturesPending > 0;
+  return false;
+}
+
+void RtfPageView::showDocument(QTextDocument* shown) {
+  if (document() != shown) setDocument(shown);
+  verticalScrollBar()->setValue(0);
+  horizontalScrollBar()->setValue(0);
+}
+
+void RtfPageView::ShowPage(const QString& path) {
+  const QFileInfo info(path);
+  const bool isFile = info.isFile();
+  const qint64 size = isFile ? info.size() : -1;
+  const QDateTime modified = isFile ? info.lastModified() : QDateTime();
+  for (auto it = pages_.begin(); it != pages_.end(); ++it) {
+    if (it->path != path) continue;
+    if (isFile && it->size == size && it->modified == modified) {
+      pages_.splice(pages_.begin(), pages_, it);
+      showDocument(it->document);
+      return;
+    }
+    if (document() == it->document) showDocument(blank_);
+    delete it->document;
+    pages_.erase(it);
+    break;
+  }
+
+  auto* built = new QTextDocument(this);
+  built->setDefaultFont(font());
+  RtfDeferredPictures pictures;
+  try {
+    LoadPageFile(path, *built, &pictures);
+  } catch (...) {
+    delete built;
+    showDocument(blank_);
+    throw;
+  }
+  static quint64 lastId = 0;
+  pages_.push_front({++lastId, path, size, modified, built, int(pictures.size())});
+  while (pages_.size() > size_t(kCachedPages)) {
+    delete pages_.back().document;
+    pages_.pop_back();
+  }
+  showDocument(built);
+  if (!pictures.empty()) decodePictures(pages_.front().id, std::move(pictures));
+}
+
+void RtfPageView::decodePictures(quint64 page, RtfDeferredPictures pictures) {
+  // Never decoded larger than the screen: the picture is drawn no larger.
+  const QScreen* shownOn = screen();
+  const QSize limit = shownOn != nullptr ? shownOn->size() : QSize(4096, 4096);
+  decoders_.start([this, page, limit, pictures = std::move(pictures)] {
+    for (const RtfDeferredPicture& picture : pictures) {
+      QImage image = DecodeRtfDeferredPicture(picture, limit);
+      QMetaObject::invokeMethod(
+          this,
+          [this, page, name = picture.name, image = std::move(image)] {
+            pictureArrived(page, name, image);
+          },
+          Qt::QueuedConnection);
+    }
+  });
+}
+
+void RtfPageView::pictureArrived(quint64 page, const QString& name, const QImage& image) {
+  for (Page& cached : pages_) {
+    if (cached.id != page) continue;
+    --cached.picturesPending;
+    if (!image.isNull())
+      cached.document->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    if (cached.document == document()) {
+      viewport()->update();
+      Q_EMIT pictureDecoded();
+    }
+    return;
+  }
+}
+
+void RtfPageView::paintEvent(QPaintEvent* event) {
+  QTextEdit::paintEvent(event);
+  QPainter painter(viewport());
+  painter.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+  drawParagraphBorders(painter, event->rect().translated(horizontalScrollBar()->value(),
+                                                         verticalScrollBar()->value()));
+}
+
+void RtfPageView::drawParagraphBorders(QPainter& painter, const QRect& area) {
+  QAbstractTextDocumentLayout* layout = document()->documentLayout();
+  for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+    const QTextBlockFormat format = block.blockFormat();
+    if (!format.hasProperty(kRtfBorderTop) && !format.hasProperty(kRtfBorderLeft) &&
+        !format.hasProperty(kRtfBorderBottom) && !format.hasProperty(kRtfBorderRight))
+      continue;
+    const QRectF bounds = layout->blockBoundingRect(block);
+    if (bounds.bottom() < area.top() - 8 || bounds.top() > area.bottom() + 8) continue;
+    // Paragraphs in a row with the same borders share one box, as in the word processor.
+    const bool joinsPrevious = sameBorders(block.previous(), block);
+    const bool joinsNext = sameBorders(block, block.next());
+    const QRectF box(QPointF(bounds.left() + format.leftMargin(), bounds.top()),
+                     QPointF(bounds.right() - format.rightMargin(), bounds.bottom()));
+    const auto line = [&painter](const QPen& pen, QPointF from, QPointF to) {
+      if (pen.style() == Qt::NoPen) return;
+      painter.setPen(pen);
+      painter.drawLine(from, to);
+    };
+    if (!joinsPrevious) line(borderOf(format, kRtfBorderTop), box.topLeft(), box.topRight());
+    if (!joinsNext) line(borderOf(format, kRtfBorderBottom), box.bottomLeft(), box.bottomRight());
+    line(borderOf(format, kRtfBorderLeft), box.topLeft(), box.bottomLeft());
+    line(borderOf(format, kRtfBorderRight), box.topRight(), box.bottomRight());
+  }
+}

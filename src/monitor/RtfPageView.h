@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDateTime>
+#include <QTextEdit>
+#include <QThreadPool>
+#include <list>
+
+#include "platform/rtf/RtfPicture.h"
+
+class QTextDocument;
+
+// The rich-text view that shows an advertisement page. Beyond a QTextEdit it draws the
+// paragraph borders the reader stores, decodes the page's pictures away from the user-interface
+// thread at the size they are shown, and keeps the last pages built, so a page that comes round
+// again unchanged is shown without reading it anew.
+class RtfPageView : public QTextEdit {
+  Q_OBJECT
+ public:
+  explicit RtfPageView(QWidget* parent = nullptr);
+  ~RtfPageView() override;
+
+  // Shows the page file. Raises KorvelError when it cannot be read (and then shows nothing).
+  void ShowPage(const QString& path);
+
+  // True while pictures of the shown page are still being decoded.
+  bool PicturesPending() const;
+
+  static constexpr int kCachedPages = 6;
+
+ Q_SIGNALS:
+  // A picture of the shown page arrived and is drawn from now on.
+  void pictureDecoded();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  struct Page {
+    quint64 id = 0;
+    QString path;
+    qint64 size = -1;
+    QDateTime modified;
+    QTextDocument* document = nullptr;
+    int picturesPending = 0;
+  };
+  void decodePictures(quint64 page, RtfDeferredPictures pictures);
+  void pictureArrived(quint64 page, const QString& name, const QImage& image);
+  void drawParagraphBorders(QPainter& painter, const QRect& area);
+  void showDocument(QTextDocument* document);
+
+  std::list<Page> pages_;  // most recently shown first
+  QTextDocument* blank_;   // shown when a page could not be read
+  QThreadPool decoders_;
+};

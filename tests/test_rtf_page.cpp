@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include "monitor/RtfPageView.h"
+#include "platform/KorvelError.h"
+
+// Renders the corpus pages in the page view as the wall shows them (1920x1080, black, text in
+// white) and checks by pixel what the word processor showed. With KORVEL_RTF_RENDER_DIR set the
+// renders are saved there, to be looked at beside the word processor's own.
+namespace {
+const QString kCorpus = QStringLiteral(KORVEL_TEST_DATA "/rtf/corpus/");
+
+void processEventsUntil(const std::function<bool()>& done) {
+  QDeadlineTimer deadline(10000);
+  while (!done() && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+struct ShownPage {
+  std::unique_ptr<RtfPageView> view;
+  QImage image;
+};
+
+ShownPage show(const QString& name) {
+  ShownPage shown;
+  shown.view = std::make_unique<RtfPageView>();
+  RtfPageView& view = *shown.view;
+  view.setFrameShape(QFrame::NoFrame);
+  view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QFont tahoma(QStringLiteral("Tahoma"));
+  tahoma.setPixelSize(11);
+  view.setFont(tahoma);
+  QPalette palette = view.palette();
+  palette.setColor(QPalette::Base, Qt::black);
+  palette.setColor(QPalette::Text, Qt::white);
+  view.setPalette(palette);
+  view.setReadOnly(true);
+  view.resize(1920, 1080);
+  view.ShowPage(kCorpus + name + QStringLiteral(".rtf"));
+  view.show();
+  processEventsUntil([&view] { return !view.PicturesPending(); });
+  EXPECT_FALSE(view.PicturesPending());
+  shown.image = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QString folder = qEnvironmentVariable("KORVEL_RTF_RENDER_DIR");
+  if (!folder.isEmpty()) {
+    QDir().mkpath(folder);
+    shown.image.save(folder + u'/' + name + QStringLiteral(".png"));
+  }
+  return shown;
+}
+
+// Where the text is shown, in viewport pixels.
+QRectF rectOf(RtfPageView& view, const QString& text) {
+  const QTextCursor found = view.document()->find(text, 0, QTextDocument::FindCaseSensitively);
+  EXPECT_FALSE(found.isNull()) << text.toStdString();
+  QTextCursor start(found);
+  start.setPosition(found.selectionStart());
+  const QRect first = view.cursorRect(start);
+  const QRect last = view.cursorRect(found);
+  return QRectF(first.topLeft(), QPointF(last.right(), first.bottom()));
+}
+
+int countPixels(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& test) {
+  int count = 0;
+  const QRect inside = area & image.rect();
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    for (int x = inside.left(); x <= inside.right(); ++x)
+      if (test(image.pixel(x, y))) ++count;
+  return count;
+}
+
+bool near(QRgb pixel, QColor colour, int tolerance = 24) {
+  return std::abs(qRed(pixel) - colour.red()) <= tolerance &&
+         std::abs(qGreen(pixel) - colour.green()) <= tolerance &&
+         std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
+}
+
+int gray(QRgb pixel) { return qGray(pixel); }
+}  // namespace
+
+TEST(RtfPage, LibreOfficePageShowsShadingBordersHighlightTabsTablesAndItsLogo) {
+  ShownPage shown = show(QStringLiteral("libreoffice-office_page"));
+  RtfPageView& view = *shown.view;
+  const QImage& image = shown.image;
+  const QColor banner(0x1f, 0x3a, 0x93), orange(0xff, 0x80, 0x00), green(0x00, 0xa0, 0x50);
+
+  // The banner: white text on its dark blue shading, in an orange box.
+  const QRect title = rectOf(view, QStringLiteral("Taxi Korvel")).toRect();
+  EXPECT_GT(countPixels(image, title, [&](QRgb p) { return near(p, banner); }),
+            title.width() * title.height() / 3);
+  EXPECT_GT(countPixels(image, title, [](QRgb p) { return gray(p) > 200; }), 50);
+  const QRect aboveTitle(0, 0, 1920, title.top());
+  EXPECT_GT(countPixels(image, aboveTitle, [&](QRgb p) { return near(p, orange, 40); }), 1500);
+
+  // The highlighted word: dark text on yellow.
+  const QRect marked = rectOf(view, QStringLiteral("Gemarkeerd")).toRect();
+  EXPECT_GT(countPixels(image, marked, [](QRgb p) { return near(p, QColor(255, 255, 0)); }),
+            marked.width() * marked.height() / 2);
+  EXPECT_GT(countPixels(image, marked, [](QRgb p) { return gray(p) < 80; }), 40);
+
+  // The logo floats at the right margin beside the paragraph it is anchored to: red left half,
+  // blue right half, 4 x 3 cm.
+  const QRect paragraph = rectOf(view, QStringLiteral("Wij rijden")).toRect();
+  const QRect logo(1920 - 151, paragraph.top(), 151, 113);
+  EXPECT_TRUE(near(image.pixel(logo.left() + 20, logo.center().y()), QColor(255, 0, 0)));
+  EXPECT_TRUE(near(image.pixel(logo.right() - 20, logo.center().y()), QColor(0, 0, 255)));
+
+  // Justified: the first line runs from the left margin to the logo.
+  int rightmost = 0;
+  for (int y = paragraph.top(); y <= paragraph.bottom(); ++y)
+    for (int x = 0; x < logo.left() - 2; ++x)
+      if (gray(image.pixel(x, y)) > 128) rightmost = std::max(rightmost, x);
+  EXPECT_GT(rightmost, logo.left() - 30);
+
+  // Tab stops: centred, right-aligned and decimal columns line up.
+  EXPECT_NEAR(rectOf(view, QStringLiteral("Centrum")).center().x(),
+              rectOf(view, QStringLiteral("Terminal 1")).center().x(), 2);
+  EXPECT_NEAR(rectOf(view, QStringLiteral("Prijs")).right(),
+              rectOf(view, QStringLiteral("Vast tarief")).right(), 2);
+  EXPECT_NEAR(rectOf(view, QStringLiteral(",50")).left(),
+              rectOf(view, QStringLiteral(",00")).left(), 2);
+  EXPECT_GT(rectOf(view, QStringLiteral("Centrum")).left(), 150);
+
+  // The table: green cells, the first spanning the two columns below it, and the red-bordered
+  // cell on the right spanning both rows.
+  const QRectF merged = rectOf(view, QStringLiteral("Samengevoegd"));
+  const QRectF day = rectOf(view, QStringLiteral("Dag"));
+  const QRectF night = rectOf(view, QStringLiteral("Nacht"));
+  const QRectF high = rectOf(view, QStringLiteral("Hoog"));
+  EXPECT_TRUE(near(image.pixel(int(night.right()) + 20, int(night.center().y())), green));
+  EXPECT_TRUE(near(image.pixel(int(day.center().x()), int(merged.top()) + 1), green));
+  EXPECT_TRUE(near(image.pixel(int(night.center().x()), int(merged.top()) + 1), green));
+  EXPECT_FALSE(near(image.pixel(int(day.right()) + 10, int(day.center().y())), green));
+  EXPECT_NEAR(night.left() - day.left(), 1710 / 15.0, 6);  // the first cell's \cellx
+  const QRect belowNight(int(high.left()), int(night.center().y()), 100, 30);
+  EXPECT_GT(countPixels(image, belowNight, [](QRgb p) { return near(p, QColor(255, 0, 0), 60); }),
+            60);
+  const QRect besideNight(int(high.left()) + 10, int(night.top()), 100, int(night.height()));
+  EXPECT_EQ(countPixels(image, besideNight, [](QRgb p) { return near(p, QColor(255, 0, 0), 60); }),
+            0);
+}
+
+TEST(RtfPage, WordStylePageShowsShapesMetafilesListsAndMergedCells) {
+  ShownPage shown = show(QStringLiteral("handmade-word_page"));
+  RtfPageView& view = *shown.view;
+  const QImage& image = shown.image;
+
+  // Light shading: the automatic colour turns black on it; a red rule below the paragraph.
+  const QRect shaded = rectOf(view, QStringLiteral("Lichte arcering")).toRect();
+  EXPECT_GT(countPixels(image, shaded, [](QRgb p) { return near(p, QColor(255, 240, 160)); }),
+            shaded.width() * shaded.height() / 2);
+  EXPECT_GT(countPixels(image, shaded, [](QRgb p) { return gray(p) < 80; }), 40);
+  EXPECT_EQ(countPixels(image, shaded, [](QRgb p) { return gray(p) > 250; }), 0);
+  const QRect below(0, shaded.bottom() + 1, 1920, 8);
+  EXPECT_GT(countPixels(image, below, [](QRgb p) { return near(p, QColor(200, 0, 0), 40); }), 1500);
+
+  // The shape's picture floats left of its paragraph (1800 x 1200 twips), and is shown once:
+  // its fallback result is not.
+  const QRect anchored = rectOf(view, QStringLiteral("Een logo")).toRect();
+  EXPECT_TRUE(near(image.pixel(20, anchored.top() + 20), QColor(255, 0, 0)));
+  EXPECT_TRUE(near(image.pixel(100, anchored.top() + 20), QColor(0, 0, 255)));
+  EXPECT_GE(anchored.left(), 120);
+  EXPECT_EQ(view.toPlainText().count(QChar::ObjectReplacementCharacter), 4);
+
+  // The shape inside a group floats right at its size (2600 x 600 twips).
+  const QRect grouped = rectOf(view, QStringLiteral("Groep met")).toRect();
+  EXPECT_TRUE(near(image.pixel(1920 - 20, grouped.top() + 20), QColor(0, 200, 0)));
+  EXPECT_TRUE(near(image.pixel(1920 - 170, grouped.top() + 20), QColor(0, 200, 0)));
+  EXPECT_FALSE(near(image.pixel(1920 - 180, grouped.top() + 20), QColor(0, 200, 0)));
+
+  // The EMF's bitmap at the picture's size (32 x 16); the vector-only metafile as its frame.
+  const QRect emf = rectOf(view, QStringLiteral("EMF:")).toRect();
+  const QRect afterEmf(emf.right(), emf.top() - 20, 60, emf.height() + 30);
+  EXPECT_GT(countPixels(image, afterEmf, [](QRgb p) { return near(p, QColor(255, 0, 255)); }), 400);
+  const QRect vectors = rectOf(view, QStringLiteral("vectoren:")).toRect();
+  const QRect afterVectors(vectors.right(), vectors.top() - 40, 100, vectors.height() + 50);
+  EXPECT_GT(
+      countPixels(image, afterVectors, [](QRgb p) { return near(p, QColor(128, 128, 128), 8); }),
+      150);
+
+  // \pntext markers as written.
+  EXPECT_TRUE(view.toPlainText().contains(QStringLiteral("\u2022\tEerste punt")));
+
+  // \clmgf spans the first two columns, \clvmgf the two rows; \clshdng darkens the green.
+  const QRectF wide = rectOf(view, QStringLiteral("Breed"));
+  const QRectF middle = rectOf(view, QStringLiteral("Midden"));
+  const QRectF high = rectOf(view, QStringLiteral("Hoog"));
+  EXPECT_TRUE(
+      near(image.pixel(int(middle.center().x()), int(wide.center().y())), QColor(0, 32, 96)));
+  EXPECT_TRUE(
+      near(image.pixel(int(high.center().x()), int(middle.center().y())), QColor(0, 100, 0)));
+  const QRect between(int(middle.right()) + 1, int(wide.top()), 40,
+                      int(middle.bottom() - wide.top()));
+  EXPECT_GT(countPixels(image, between, [](QRgb p) { return near(p, QColor(0, 120, 200), 40); }),
+            15);
+}
+
+TEST(RtfPage, AnUnchangedPageIsShownFromTheDocumentAlreadyBuilt) {
+  QTemporaryDir folder;
+  const QString one = folder.filePath(QStringLiteral("een.rtf"));
+  const QString two = folder.filePath(QStringLiteral("twee.rtf"));
+  const auto write = [](const QString& path, const QByteArray& text) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+  };
+  write(one, "{\\rtf1\\ansi een}");
+  write(two, "{\\rtf1\\ansi twee}");
+  RtfPageView view;
+  view.ShowPage(one);
+  QTextDocument* first = view.document();
+  view.ShowPage(two);
+  EXPECT_NE(view.document(), first);
+  view.ShowPage(one);
+  EXPECT_EQ(view.document(), first);
+  EXPECT_EQ(view.toPlainText(), QStringLiteral("een"));
+
+  // Changed (another size): read anew.
+  write(one, "{\\rtf1\\ansi een, gewijzigd}");
+  view.ShowPage(one);
+  EXPECT_EQ(view.toPlainText(), QStringLiteral("een, gewijzigd"));
+
+  // A page that cannot be read shows nothing and says so.
+  EXPECT_THROW(view.ShowPage(folder.filePath(QStringLiteral("weg.rtf"))), KorvelError);
+  EXPECT_TRUE(view.toPlainText().isEmpty());
+}
