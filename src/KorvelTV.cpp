@@ -11,6 +11,7 @@
 
 int main(int argc, char** argv) {
   KorvelApplication app(argc, argv);
+  IgnoreFileSizeSignal();
   // Hiding every window never ends the program; only closing the main window does.
   app.setQuitOnLastWindowClosed(false);
 
