@@ -197,10 +197,15 @@ TEST(StorageXml, OtherXmlReadersReadEveryFileWritten) {
   for (const QString& seed : seeds.entryList(QDir::Files)) {
     QFile file(seeds.filePath(seed));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray written;
     try {
-      keep(seed, XmlWriter::Write(XmlReader::Read(XmlFileStorage::DecodeFileText(file.readAll()))));
+      written = XmlWriter::Write(XmlReader::Read(XmlFileStorage::DecodeFileText(file.readAll())));
     } catch (const KorvelError&) {
+      continue;
     }
+    keep(seed, written);
+    // What was written reads back to the same bytes.
+    EXPECT_EQ(roundTrip(DecodeWindows1252(written)), written) << seed.toStdString();
   }
   ASSERT_GE(files.size(), 5);
 
