@@ -220,10 +220,11 @@ TEST(StorageXml, OtherXmlReadersReadEveryFileWritten) {
   };
   XmlDocument document = XmlReader::Read(
       QStringLiteral("<!-- Š’ -- - --><?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>"
-                     "<?XmL Š?><?Š x?><!DOCTYPE C [<!ELEMENT C ANY>]><C/>"));
+                     "<?XmL Š?><?Š x?><?a\u0085b c?><!DOCTYPE C [<!ELEMENT C ANY>]><C/>"));
   for (const QString& value : values) document.Root().AppendChild(u"V").SetText(value);
   const QByteArray written = XmlWriter::Write(document);
   keep(QStringLiteral("values.xml"), written);
+  EXPECT_EQ(roundTrip(DecodeWindows1252(written)), written);
   const XmlDocument ours = XmlReader::Read(DecodeWindows1252(written));
   QStringList expected;
   for (int i = 0; i < ours.Root().ChildCount(); ++i) expected << ours.Root().Child(i).Text();

@@ -88,7 +88,9 @@ void appendPrologItem(QByteArray& out, const XmlPrologItem& item) {
       break;
     }
     case XmlPrologItem::Kind::ProcessingInstruction: {
-      const qsizetype blank = item.text.indexOf(QRegularExpression(QStringLiteral("\\s")));
+      // The target ends at the first blank in XML's sense; other spaces are part of it.
+      static const QRegularExpression xmlBlank(QStringLiteral("[ \\t\\r\\n]"));
+      const qsizetype blank = item.text.indexOf(xmlBlank);
       QString target =
           XmlNode::SanitizeName(QStringView(item.text).first(blank < 0 ? item.text.size() : blank));
       if (target.compare(u"xml", Qt::CaseInsensitive) == 0) target[0] = u'_';
