@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   // one wake-up, and a full-screen repaint at a ride pass a few milliseconds more.
   if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
   KorvelApplication app(argc, argv);
+  IgnoreFileSizeSignal();
   // Hiding every window never ends the program; only closing the main window does.
   app.setQuitOnLastWindowClosed(false);
 

@@ -866,3 +866,28 @@ INSTANTIATE_TEST_SUITE_P(
         TagCase{{"<Reiziger>Café Ü</Reiziger>", "<Datum>1</Datum>"}, "Reiziger", "Café Ü"}));
 
 }  // namespace
+
+// Kept on purpose: a layout changed while the monitor is shown again after a close reaches the
+// file at the end of the program, as the end closes the monitor like any close.
+TEST_F(MainWindowTest, LayoutChangedDuringALaterShowingIsSavedAtTheEnd) {
+  StartShown();
+  TVMonitor->show();
+  QCoreApplication::processEvents();
+  TVMonitor->close();
+  TVMonitor->show();
+  QCoreApplication::processEvents();
+  GridLayout layout = TVMonitor->CurrentLayout();
+  layout.Columns[1].Width = 77;
+  TVMonitor->ApplyLayout(layout);
+  ASSERT_EQ(TVMonitor->CurrentLayout().Columns[1].Width, 77);
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+  deadline.start(3000);
+  QTimer::singleShot(0, Hoofdscherm, [] { Hoofdscherm->close(); });
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+  Stop();
+  const QByteArray file = ReadBytes(Path("KorvelTVTitels.xml"));
+  EXPECT_TRUE(file.contains("<FieldName>Tijdstip</FieldName>")) << file.toStdString();
+  EXPECT_TRUE(file.contains("<Width>77</Width>")) << file.toStdString();
+}

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include "support/StorageTestFiles.h"
 
 #include "platform/KorvelError.h"
 #include "platform/TextEncodings.h"
+#include "platform/storage/XmlFileStorage.h"
 #include "platform/storage/XmlReader.h"
 #include "platform/storage/XmlWriter.h"
 
@@ -25,18 +31,21 @@ TEST(StorageXml, PrologIsKeptInOrderWithItsOwnDeclaration) {
       "<!--second\nline-->\n"
       "<?keep this?>\n"
       "<Settings><A>1</A></Settings>\n");
-  EXPECT_EQ(roundTrip(file), crlf("<!-- before -->\n"
-                                  "<?xml version=\"1.1\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                                  "<!--second\nline-->\n"
-                                  "<?keep this?>\n"
-                                  "<Settings>\n"
-                                  "  <A>1</A>\n"
-                                  "</Settings>\n"));
+  // The encoding value is the one the bytes have, and the declaration comes first, where XML
+  // wants it.
+  EXPECT_EQ(roundTrip(file),
+            crlf("<?xml version=\"1.1\" encoding=\"iso-8859-1\" standalone=\"yes\"?>\n"
+                 "<!-- before -->\n"
+                 "<!--second\nline-->\n"
+                 "<?keep this?>\n"
+                 "<Settings>\n"
+                 "  <A>1</A>\n"
+                 "</Settings>\n"));
 }
 
-TEST(StorageXml, DocumentWithoutDeclarationGetsOneAfterItsOtherPrologItems) {
+TEST(StorageXml, DocumentWithoutDeclarationGetsOneBeforeItsOtherPrologItems) {
   EXPECT_EQ(roundTrip(QStringLiteral("<!--c--><Configuration/>")),
-            crlf("<!--c-->\n<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<Configuration/>\n"));
+            crlf("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<!--c-->\n<Configuration/>\n"));
   EXPECT_EQ(XmlWriter::Write(XmlDocument()),
             crlf("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<Configuration/>\n"));
   // What was written reads back to the same bytes.
@@ -71,7 +80,11 @@ TEST(StorageXml, ValuesAreEscapedEncodedAndReadBack) {
     QByteArray written;
   } cases[] = {
       {QStringLiteral("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&quot;e&apos;f"},
-      {QStringLiteral(u"Café Š"), "Caf\xE9 \x8A"},  // in the code page: one byte
+      {QStringLiteral(u"Café"), "Caf\xE9"},  // in iso-8859-1: one byte
+      // In the code page, but at a byte that iso-8859-1 gives a control character.
+      {QStringLiteral(u"Š\u2019"), "&#x160;&#x2019;"},
+      // Control characters that XML allows as references.
+      {QStringLiteral(u"\u0085\r"), "&#x85;&#xD;"},
       {QStringLiteral(u"\u2122 \u20AC \u20AB"), "&#x2122; &#x20AC; &#x20AB;"},  // see below
       {QStringLiteral(u"\u03A9"), "&#x3A9;"},              // not in the code page
       {QString::fromUcs4(U"\U0001F600", 1), "&#x1F600;"},  // one reference for the pair
@@ -166,4 +179,71 @@ TEST(StorageXml, MixedContentKeepsItsText) {
                        "  <B/>\n"
                        "</A>\n"));
   EXPECT_EQ(roundTrip(DecodeWindows1252(once)), once);
+}
+
+// Every file written must be read by other XML readers too, with the same values: the bytes are
+// what the declaration says they are, and nothing is in them that XML forbids.
+TEST(StorageXml, OtherXmlReadersReadEveryFileWritten) {
+  QTemporaryDir dir;
+  QStringList files;
+  const auto keep = [&](const QString& name, const QByteArray& bytes) {
+    QFile file(dir.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    files << file.fileName();
+  };
+  // The seeds of the settings file fuzzer, as the program reads and writes them back.
+  const QDir seeds(QStringLiteral(KORVEL_TEST_DATA "/fuzz/fuzz_storage_xml"));
+  for (const QString& seed : seeds.entryList(QDir::Files)) {
+    QFile file(seeds.filePath(seed));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray written;
+    try {
+      written = XmlWriter::Write(XmlReader::Read(XmlFileStorage::DecodeFileText(file.readAll())));
+    } catch (const KorvelError&) {
+      continue;
+    }
+    keep(seed, written);
+    // What was written reads back to the same bytes.
+    EXPECT_EQ(roundTrip(DecodeWindows1252(written)), written) << seed.toStdString();
+  }
+  ASSERT_GE(files.size(), 5);
+
+  // Values of every kind of character, read back by Python's reader and compared with ours;
+  // prolog items that XML would not take as they were read.
+  const QStringList values = {
+      QStringLiteral(u"Café"),          QStringLiteral(u"Š€™’…"),
+      QStringLiteral(u"\u0085\u0092"),  QStringLiteral(u"a\001b\037c"),
+      QStringLiteral(u"\uFFFEx\uFFFF"), QString(QChar(0xD800)),
+      QStringLiteral(u"Ω\U0001F600"),   QStringLiteral("a\r\nb\tc"),
+      QStringLiteral("<&>\"'"),
+  };
+  XmlDocument document = XmlReader::Read(
+      QStringLiteral("<!-- Š’ -- - --><?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>"
+                     "<?XmL Š?><?Š x?><?a\u0085b c?><!DOCTYPE C [<!ELEMENT C ANY>]><C/>"));
+  for (const QString& value : values) document.Root().AppendChild(u"V").SetText(value);
+  const QByteArray written = XmlWriter::Write(document);
+  keep(QStringLiteral("values.xml"), written);
+  EXPECT_EQ(roundTrip(DecodeWindows1252(written)), written);
+  const XmlDocument ours = XmlReader::Read(DecodeWindows1252(written));
+  QStringList expected;
+  for (int i = 0; i < ours.Root().ChildCount(); ++i) expected << ours.Root().Child(i).Text();
+
+  QProcess xmllint;
+  xmllint.start(QStringLiteral("xmllint"), QStringList{QStringLiteral("--noout")} + files);
+  ASSERT_TRUE(xmllint.waitForFinished(30000));
+  EXPECT_EQ(xmllint.exitCode(), 0) << xmllint.readAllStandardError().toStdString();
+
+  QProcess python;
+  python.start(QStringLiteral("python3"),
+               {QStringLiteral("-c"),
+                QStringLiteral("import sys\n"
+                               "from xml.etree import ElementTree as etree\n"
+                               "root = etree.parse(sys.argv[1]).getroot()\n"
+                               "sys.stdout.buffer.write('\\0'.join(e.text or '' for e in root)"
+                               ".encode('utf-8', 'surrogatepass'))\n"),
+                dir.filePath(QStringLiteral("values.xml"))});
+  ASSERT_TRUE(python.waitForFinished(30000));
+  EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+  EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).split(QChar(0)), expected);
 }

@@ -70,8 +70,16 @@ void InstallQuitOnSignals(std::function<void()> onSignal) {
   for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signalNumber, &action, nullptr);
 }
 
+void IgnoreFileSizeSignal() {
+  struct sigaction action {};
+  action.sa_handler = SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGXFSZ, &action, nullptr);
+}
+
 #else
 
 void InstallQuitOnSignals(std::function<void()>) {}
+void IgnoreFileSizeSignal() {}
 
 #endif

@@ -1,18 +1,23 @@
 #include "platform/storage/XmlWriter.h"
 
+#include <QRegularExpression>
 #include <algorithm>
-
-#include "platform/TextEncodings.h"
 
 namespace {
 constexpr char kLineEnd[] = "\r\n";
 
-// The Windows-1252 byte of a character, or -1 when the code page has none.
-int windows1252Byte(char16_t c) {
-  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return c;
-  for (int byte = 0x80; byte <= 0x9F; ++byte)
-    if (Windows1252ToUnicode(static_cast<unsigned char>(byte)) == c) return byte;
+// The byte of a character in the file's declared encoding, iso-8859-1, or -1 when it has none.
+// The code page's own characters at 0x80 to 0x9F are left out: another reader takes those bytes
+// for control characters, so they go as references like any character without a byte.
+int latin1Byte(char32_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
   return -1;
+}
+
+// Characters no XML 1.0 document may hold, not even as a reference.
+bool forbiddenInXml(char32_t c) {
+  return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF ||
+         (c >= 0xD800 && c <= 0xDFFF);
 }
 
 void appendReference(QByteArray& out, char32_t codePoint) {
@@ -31,7 +36,7 @@ void appendMarkup(QByteArray& out, QStringView text) {
       out += kLineEnd;
       continue;
     }
-    const int byte = windows1252Byte(c.unicode());
+    const int byte = forbiddenInXml(c.unicode()) ? -1 : latin1Byte(c.unicode());
     out += byte < 0 ? '_' : static_cast<char>(byte);
   }
 }
@@ -48,30 +53,61 @@ void appendQuoted(QByteArray& out, const char* name, const QString& value) {
   out += quote;
 }
 
-void appendProlog(QByteArray& out, const XmlPrologItem& item) {
+// The declaration keeps its version and standalone values where XML allows them.
+void appendDeclaration(QByteArray& out, const XmlPrologItem* item) {
+  static const QRegularExpression version(QStringLiteral("^1\\.[0-9]+$"));
+  out += "<?xml";
+  const QString read = item != nullptr ? item->version.value_or(QString()) : QString();
+  appendQuoted(out, "version", version.match(read).hasMatch() ? read : QStringLiteral("1.0"));
+  // The encoding the bytes really have, whatever the file read said: a UTF-8 or UTF-16 file is
+  // written back in single bytes.
+  appendQuoted(out, "encoding", QStringLiteral("iso-8859-1"));
+  if (item != nullptr && item->standalone &&
+      (*item->standalone == u"yes" || *item->standalone == u"no"))
+    appendQuoted(out, "standalone", *item->standalone);
+  out += "?>";
+  out += kLineEnd;
+}
+
+// The prolog items after the declaration, each in a form XML accepts: a comment without "--", an
+// instruction whose target is a name other than "xml", a document type of a name alone. A
+// document type with more (an internal subset) cannot be vouched for and is left out; this
+// reader never uses it.
+void appendPrologItem(QByteArray& out, const XmlPrologItem& item) {
   switch (item.kind) {
     case XmlPrologItem::Kind::Declaration:
-      out += "<?xml";
-      appendQuoted(out, "version", item.version.value_or(QStringLiteral("1.0")));
-      if (item.encoding) appendQuoted(out, "encoding", *item.encoding);
-      if (item.standalone) appendQuoted(out, "standalone", *item.standalone);
-      out += "?>";
-      break;
-    case XmlPrologItem::Kind::Comment:
+      return;
+    case XmlPrologItem::Kind::Comment: {
+      QString text = item.text;
+      for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i] == u'-' && (i + 1 == text.size() || (i > 0 && text[i - 1] == u'-')))
+          text[i] = u'_';
       out += "<!--";
-      appendMarkup(out, item.text);
+      appendMarkup(out, text);
       out += "-->";
       break;
-    case XmlPrologItem::Kind::ProcessingInstruction:
+    }
+    case XmlPrologItem::Kind::ProcessingInstruction: {
+      // The target ends at the first blank in XML's sense; other spaces are part of it.
+      static const QRegularExpression xmlBlank(QStringLiteral("[ \\t\\r\\n]"));
+      const qsizetype blank = item.text.indexOf(xmlBlank);
+      QString target =
+          XmlNode::SanitizeName(QStringView(item.text).first(blank < 0 ? item.text.size() : blank));
+      if (target.compare(u"xml", Qt::CaseInsensitive) == 0) target[0] = u'_';
       out += "<?";
-      appendMarkup(out, item.text);
+      appendMarkup(out, target);
+      if (blank >= 0) appendMarkup(out, QStringView(item.text).sliced(blank));
       out += "?>";
       break;
-    case XmlPrologItem::Kind::DocumentType:
-      out += "<!DOCTYPE";
-      appendMarkup(out, item.text);
+    }
+    case XmlPrologItem::Kind::DocumentType: {
+      const QString name = item.text.trimmed();
+      if (name.isEmpty() || XmlNode::SanitizeName(name) != name) return;
+      out += "<!DOCTYPE ";
+      appendMarkup(out, name);
       out += '>';
       break;
+    }
   }
   out += kLineEnd;
 }
@@ -114,8 +150,11 @@ QByteArray XmlWriter::EscapeText(QStringView text) {
     if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
       codePoint = QChar::surrogateToUcs4(c, text[i + 1].unicode());
       ++i;
-    } else if (QChar::isSurrogate(c)) {
-      out += '?';  // half a pair has no character to refer to
+    }
+    if (forbiddenInXml(codePoint)) {
+      // Half a surrogate pair, a control character: nothing an XML reader accepts can stand for
+      // them, not even a reference.
+      if (codePoint != 0) out += '?';
       continue;
     }
     switch (codePoint) {
@@ -134,8 +173,6 @@ QByteArray XmlWriter::EscapeText(QStringView text) {
       case u'\'':
         out += "&apos;";
         continue;
-      case 0:
-        continue;  // no file can carry it
       default:
         break;
     }
@@ -143,7 +180,7 @@ QByteArray XmlWriter::EscapeText(QStringView text) {
       appendReference(out, codePoint);
       continue;
     }
-    const int byte = windows1252Byte(static_cast<char16_t>(codePoint));
+    const int byte = latin1Byte(codePoint);
     if (byte < 0)
       appendReference(out, codePoint);
     else
@@ -154,11 +191,13 @@ QByteArray XmlWriter::EscapeText(QStringView text) {
 
 QByteArray XmlWriter::Write(const XmlDocument& document) {
   QByteArray out;
-  for (const XmlPrologItem& item : document.Prolog()) appendProlog(out, item);
-  if (!document.HasDeclaration()) {
-    out += "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>";
-    out += kLineEnd;
-  }
+  // The declaration comes first, as XML requires, wherever the file read had it.
+  const XmlPrologItem* declaration = nullptr;
+  for (const XmlPrologItem& item : document.Prolog())
+    if (item.kind == XmlPrologItem::Kind::Declaration && declaration == nullptr)
+      declaration = &item;
+  appendDeclaration(out, declaration);
+  for (const XmlPrologItem& item : document.Prolog()) appendPrologItem(out, item);
   appendElement(out, document.Root(), 0);
   return out;
 }
