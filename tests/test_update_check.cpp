@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
 #include <optional>
@@ -251,6 +252,22 @@ TEST_F(UpdateCheckTest, AFailedReadmeShowsTheFailureLine) {
   EXPECT_TRUE(outcome.result);
   ASSERT_TRUE(outcome.dialog);
   EXPECT_EQ(outcome.dialog->readme, QStringLiteral("Mislukt: 404 Not Found"));
+}
+
+TEST_F(UpdateCheckTest, ATemporaryFileThatCannotBeMadeEndsTheCheckWithAnError) {
+  // A temporary folder that is a file: no file can be made in it.
+  QTemporaryFile notAFolder;
+  ASSERT_TRUE(notAFolder.open());
+  qputenv("TMPDIR", notAFolder.fileName().toLocal8Bit());
+  ASSERT_EQ(QDir::tempPath(), notAFolder.fileName());
+  update_.UpdateFileURL = Manifest(QStringLiteral("Updates.txt"), "[KorvelTV]\r\nVersion=9.1");
+  ScopedMessageDlgHook hook([](const MessageDlgRequest&) {
+    ADD_FAILURE() << "a box";
+    return TModalResult::mrOk;
+  });
+  EXPECT_THROW(update_.CheckForUpdate(false), KorvelError);
+  EXPECT_FALSE(TVexaAppUpdate::CheckRunning());
+  EXPECT_EQ(VexaAppUpdateNotifyBox, nullptr);
 }
 
 TEST_F(UpdateCheckTest, ConstructionSetsTheSectionFromTheProgramName) {

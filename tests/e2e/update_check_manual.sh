@@ -10,8 +10,19 @@
 # which get the release build; nginx serves on the port the build names.
 source "$(dirname "$0")/lib.sh"
 
-url=$(grep -a -o 'http://127\.0\.0\.1:[0-9]*/liveupdate/KorvelTV/Updates\.txt' "$E2E_PROGRAM" | head -n 1) ||
-  fail "the program was not built for a manifest on http://127.0.0.1"
+# The address is compiled in as UTF-16 text.
+url=$(python3 - "$E2E_PROGRAM" <<'PY'
+import re, sys
+data = open(sys.argv[1], 'rb').read()
+for start in (0, 1):
+    text = data[start:len(data) - (len(data) - start) % 2].decode('utf-16-le', errors='replace')
+    found = re.search(r'http://127\.0\.0\.1:[0-9]+/liveupdate/KorvelTV/Updates\.txt', text)
+    if found:
+        print(found.group(0))
+        break
+PY
+)
+[ -n "$url" ] || fail "the program was not built for a manifest on http://127.0.0.1"
 port=${url#http://127.0.0.1:}
 port=${port%%/*}
 

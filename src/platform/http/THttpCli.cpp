@@ -95,6 +95,8 @@ class THttpCli::Transfer : public QObject {
     curl_easy_setopt(easy_, CURLOPT_URL, url.constData());
     curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    // Larger reads than curl's 16 KB: fewer calls and data events on a fast line.
+    curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, 128L * 1024);
     curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
