@@ -288,11 +288,13 @@ TEST(ReleaseScript, SignsAFileThatTheUpdaterAccepts) {
 
 TEST(ReleaseScript, RefusesAKeyThatIsNotEd25519) {
   QTemporaryDir dir;
-  EXPECT_NE(
-      RunWithReleaseFunctions(dir.path(), QStringLiteral("openssl genpkey -algorithm EC -pkeyopt "
-                                                         "ec_paramgen_curve:P-256 -out maker.pem; "
-                                                         "korvel_public_key_hex maker.pem")),
-      0);
+  // 7 only when the key was made and then refused.
+  EXPECT_EQ(RunWithReleaseFunctions(
+                dir.path(), QStringLiteral("openssl genpkey -algorithm EC -pkeyopt "
+                                           "ec_paramgen_curve:P-256 -out maker.pem; "
+                                           "if korvel_public_key_hex maker.pem; then exit 0; "
+                                           "else exit 7; fi")),
+            7);
 }
 
 }  // namespace

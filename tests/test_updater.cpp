@@ -205,6 +205,8 @@ struct RefusalCase {
   const char* reason;       // a part of the logged reason
 };
 
+// Each kind of hostile entry is refused by the reader (test_release_archive); here the program
+// shows that a refusal, whatever its reason, changes nothing and brings the old program back.
 TEST_F(UpdaterProcess, RefusedFilesChangeNothingAndTheOldProgramStartsAgain) {
   const RefusalCase cases[] = {
       {"tampered program",
@@ -229,19 +231,6 @@ TEST_F(UpdaterProcess, RefusedFilesChangeNothingAndTheOldProgramStartsAgain) {
          return key.SignedArchive("1.0.0.1", release);
        },
        nullptr, "\"..\""},
-      {"symbolic link",
-       [](const ReleaseSigningKey& key, QList<ReleaseEntry> release) {
-         release[0].mode = 0120777;
-         release[0].bytes = "/bin/sh";
-         return key.SignedArchive("1.0.0.1", release);
-       },
-       nullptr, "symbolic link"},
-      {"settings file",
-       [](const ReleaseSigningKey& key, QList<ReleaseEntry> release) {
-         release[3].name = QStringLiteral("KorvelTV.xml");
-         return key.SignedArchive("1.0.0.1", release);
-       },
-       nullptr, "not part of a release"},
       {"same version again",
        [](const ReleaseSigningKey& key, const QList<ReleaseEntry>& release) {
          return key.SignedArchive("1.0.0.0", release);
