@@ -26,7 +26,7 @@ stop_folder_programs() {
   pkill -KILL -f "^$E2E_FOLDER/KorvelTV.bin" 2>/dev/null || true
   pkill -KILL -f "^$E2E_FOLDER/KorvelUpdater" 2>/dev/null || true
 }
-trap 'status=$?; stop_folder_programs; stop_nginx; [ "$status" = 0 ] || cat "$E2E_FOLDER/KorvelUpdater.log" >&2 2>/dev/null; (exit $status); e2e_cleanup' EXIT
+trap 'status=$?; set +e; stop_folder_programs; stop_nginx; [ "$status" = 0 ] || cat "$E2E_FOLDER/KorvelUpdater.log" >&2 2>/dev/null; (exit $status); e2e_cleanup' EXIT
 
 free_port() {
   python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
