@@ -6,10 +6,10 @@ Usage: demo-content.py PROGRAM_FOLDER PAGE_RTF [KORVEL_FEEDCHECK]
 
 Dates and times are written the way the program reads them under the current regional settings
 (LC_ALL, LC_TIME, LANG). The order of day, month and year, the date separator and the time
-separator come from Qt's locale data, which the C library's differ from (en_US: Qt writes
-M/d/yy, the C library %m/%d/%Y; nl_BE: Qt dd/MM/yyyy), so the program's own feed reader is
-asked: korvel-feedcheck reads a one-ride probe feed per candidate layout, and the first layout
-it reads without error is the one. A probe date of 31 December 2026 in four-digit years can be
+separator come from Qt's locale data, which the C library's differ from (en_US: Qt M/d/yy, the
+C library %m/%d/%Y; nl_BE: Qt dd/MM/yyyy, the C library %d-%m-%y), so the program's own feed
+reader is asked: korvel-feedcheck reads a one-ride probe feed per candidate layout, and the
+first layout it reads without error is the one. A probe date of 31 December 2026 in four-digit years can be
 read by only one order and one separator. Without korvel-feedcheck the C library's format is
 taken, with a warning.
 KORVEL_DEMO_NOW (YYYY-MM-DDTHH:MM) sets the moment the rides are placed around, for tests."""

@@ -77,7 +77,8 @@ echo "--- update in place: stops the copy normally, keeps the data, starts it ag
 mkdir -p "$prefix/KorvelTV/XML"
 cp "$data/TV_KORVEL.XML" "$prefix/KorvelTV/XML/TV_KORVEL.XML"
 [ ! -e "$prefix/KorvelTVTitels.xml" ] || fail "layout file written before the program ended"
-run_install || fail "update failed"
+# Over ssh there is no display: the new copy goes where the old one was.
+DISPLAY='' run_install || fail "update failed"
 grep -q "Ending the running copy (pid $first_pid)" "$E2E_DIR/install.log" || fail "running copy not ended"
 ! kill -0 "$first_pid" 2>/dev/null || fail "first copy still runs"
 # Only a normal end writes the layout file.
