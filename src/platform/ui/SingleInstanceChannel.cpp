@@ -76,21 +76,25 @@ QString SingleInstanceChannel::ServerName() const { return server_->fullServerNa
 void SingleInstanceChannel::AcceptConnection() {
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-      if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > kMaxRequest) socket->abort();
-        return;
-      }
-      const QByteArray request = socket->readLine(kMaxRequest);
-      if (request != kShowRequest) {
-        socket->abort();
-        return;
-      }
-      Q_EMIT showRequested();
-      socket->write(kShownAnswer);
-      socket->disconnectFromServer();
-    });
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ReadRequest(socket); });
+    // The request may have come with the connection, before readyRead was connected.
+    if (socket->bytesAvailable() > 0) ReadRequest(socket);
   }
+}
+
+void SingleInstanceChannel::ReadRequest(QLocalSocket* socket) {
+  if (!socket->canReadLine()) {
+    if (socket->bytesAvailable() > kMaxRequest) socket->abort();
+    return;
+  }
+  const QByteArray request = socket->readLine(kMaxRequest);
+  if (request != kShowRequest) {
+    socket->abort();
+    return;
+  }
+  Q_EMIT showRequested();
+  socket->write(kShownAnswer);
+  socket->disconnectFromServer();
 }
 
 bool SingleInstanceChannel::AskRunningCopyToShow(const QString& programFolder, int timeoutMs) {

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QLocalServer;
+class QLocalSocket;
 class SingleInstanceLock;
 
 // The hand-over between two starts of the program in one program folder. The running copy, which
@@ -46,5 +47,6 @@ class SingleInstanceChannel : public QObject {
 
  private:
   void AcceptConnection();
+  void ReadRequest(QLocalSocket* socket);
   QLocalServer* server_;
 };
