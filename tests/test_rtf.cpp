@@ -595,3 +595,23 @@ TEST(RtfReader, DeferredPicturesAreLeftForTheCallerAtTheirShownSize) {
   EXPECT_EQ(large.size(), QSize(1620, 1080));
   EXPECT_EQ(QColor(large.pixel(800, 500)), QColor(10, 200, 30));
 }
+
+TEST(RtfReader, NestedTablesStayInTheirOuterCellOneRowALine) {
+  QTextDocument& doc = *read(
+      "{\\rtf1\\ansi\\trowd\\cellx3000\\cellx6000"
+      "\\pard\\intbl\\itap2 a1\\nestcell b1\\nestcell"
+      "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}"
+      "\\pard\\intbl\\itap2 a2\\nestcell b2\\nestcell"
+      "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}"
+      "{\\nonesttables a1 b1 a2 b2}\\pard\\intbl\\itap1 \\cell rechts\\cell\\row}");
+  QTextTable* table = doc.find("a1").currentTable();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->columns(), 2);
+  EXPECT_EQ(table->rows(), 1);
+  EXPECT_EQ(table->cellAt(doc.find("a2")).column(), 0);
+  EXPECT_EQ(table->cellAt(doc.find("rechts")).column(), 1);
+  EXPECT_EQ(doc.find("a1").block().text(), QStringLiteral("a1\tb1\t"));
+  EXPECT_EQ(doc.find("a2").block().text(), QStringLiteral("a2\tb2\t"));
+  EXPECT_EQ(doc.toPlainText().count(QStringLiteral("a1")), 1);
+  EXPECT_DOUBLE_EQ(table->format().columnWidthConstraints().value(0).rawValue(), 200);
+}
