@@ -511,6 +511,8 @@ TEST(RtfReader, TabStopsKeepTheirKindAndPlaceFromTheIndent) {
   EXPECT_EQ(tabs[2], QTextOption::Tab(280, QTextOption::RightTab));
   EXPECT_EQ(tabs[3].type, QTextOption::DelimiterTab);
   EXPECT_EQ(tabs[3].position, 380);
+  EXPECT_EQ(doc.find("a").block().blockFormat().property(kRtfTabLeaders).toString(),
+            QStringLiteral("  . "));
   // Without tab stops of its own, a hanging indent's tab still reaches the text.
   EXPECT_EQ(doc.find("lijst").block().blockFormat().tabPositions(),
             (QList<QTextOption::Tab>{QTextOption::Tab(20, QTextOption::LeftTab)}));
