@@ -529,6 +529,8 @@ TEST(RtfReader, TabStopsKeepTheirKindAndPlaceFromTheIndent) {
   EXPECT_EQ(tabs[2], QTextOption::Tab(280, QTextOption::RightTab));
   EXPECT_EQ(tabs[3].type, QTextOption::DelimiterTab);
   EXPECT_EQ(tabs[3].position, 380);
+  EXPECT_EQ(doc.find("a").block().blockFormat().property(kRtfTabLeaders).toString(),
+            QStringLiteral("  . "));
   // Without tab stops of its own, a hanging indent's tab still reaches the text.
   EXPECT_EQ(doc.find("lijst").block().blockFormat().tabPositions(),
             (QList<QTextOption::Tab>{QTextOption::Tab(20, QTextOption::LeftTab)}));
@@ -612,4 +614,24 @@ TEST(RtfReader, DeferredPicturesAreLeftForTheCallerAtTheirShownSize) {
   const QImage large = DecodeRtfDeferredPicture(deferred[1], screen);
   EXPECT_EQ(large.size(), QSize(1620, 1080));
   EXPECT_EQ(QColor(large.pixel(800, 500)), QColor(10, 200, 30));
+}
+
+TEST(RtfReader, NestedTablesStayInTheirOuterCellOneRowALine) {
+  QTextDocument& doc = *read(
+      "{\\rtf1\\ansi\\trowd\\cellx3000\\cellx6000"
+      "\\pard\\intbl\\itap2 a1\\nestcell b1\\nestcell"
+      "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}"
+      "\\pard\\intbl\\itap2 a2\\nestcell b2\\nestcell"
+      "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}"
+      "{\\nonesttables a1 b1 a2 b2}\\pard\\intbl\\itap1 \\cell rechts\\cell\\row}");
+  QTextTable* table = doc.find("a1").currentTable();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->columns(), 2);
+  EXPECT_EQ(table->rows(), 1);
+  EXPECT_EQ(table->cellAt(doc.find("a2")).column(), 0);
+  EXPECT_EQ(table->cellAt(doc.find("rechts")).column(), 1);
+  EXPECT_EQ(doc.find("a1").block().text(), QStringLiteral("a1\tb1\t"));
+  EXPECT_EQ(doc.find("a2").block().text(), QStringLiteral("a2\tb2\t"));
+  EXPECT_EQ(doc.toPlainText().count(QStringLiteral("a1")), 1);
+  EXPECT_DOUBLE_EQ(table->format().columnWidthConstraints().value(0).rawValue(), 200);
 }

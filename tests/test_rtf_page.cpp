@@ -130,6 +130,14 @@ TEST(RtfPage, LibreOfficePageShowsShadingBordersHighlightTabsTablesAndItsLogo) {
   EXPECT_NEAR(rectOf(view, QStringLiteral(",50")).left(),
               rectOf(view, QStringLiteral(",00")).left(), 2);
   EXPECT_GT(rectOf(view, QStringLiteral("Centrum")).left(), 150);
+  // The right tab's dotted leader fills the room before "Prijs", the centred tab has none.
+  const QRectF centre = rectOf(view, QStringLiteral("Centrum"));
+  const QRectF price = rectOf(view, QStringLiteral("Prijs"));
+  const QRect leader(int(centre.right()) + 4, int(centre.top()),
+                     int(price.left() - centre.right()) - 8, int(centre.height()));
+  EXPECT_GT(countPixels(image, leader, [](QRgb p) { return gray(p) > 128; }), 20);
+  const QRect noLeader(40, int(centre.top()), int(centre.left()) - 50, int(centre.height()));
+  EXPECT_EQ(countPixels(image, noLeader, [](QRgb p) { return gray(p) > 128; }), 0);
 
   // The table: green cells, the first spanning the two columns below it, and the red-bordered
   // cell on the right spanning both rows.

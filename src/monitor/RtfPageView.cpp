@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QUrl>
 
 #include "platform/rtf/RtfBlockProperties.h"
@@ -127,10 +128,57 @@ void RtfPageView::paintEvent(QPaintEvent* event) {
                                                          verticalScrollBar()->value()));
 }
 
+void RtfPageView::drawTabLeaders(QPainter& painter, const QTextBlock& block, const QRectF& bounds) {
+  const QTextBlockFormat format = block.blockFormat();
+  const QString leaders = format.property(kRtfTabLeaders).toString();
+  const QList<QTextOption::Tab> stops = format.tabPositions();
+  const QTextLayout* layout = block.layout();
+  if (leaders.isEmpty() || layout == nullptr) return;
+  const QString text = block.text();
+  const QPointF origin = bounds.topLeft();
+  for (qsizetype at = text.indexOf(u'\t'); at >= 0; at = text.indexOf(u'\t', at + 1)) {
+    const QTextLine line = layout->lineForTextPosition(int(at));
+    if (!line.isValid()) continue;
+    const qreal from = line.cursorToX(int(at));
+    const qreal to = line.cursorToX(int(at) + 1);
+    // The stop this tab goes to is the first beyond where it starts.
+    const qreal fromLineStart = from - line.x();
+    qsizetype stop = 0;
+    while (stop < stops.size() && stops[stop].position <= fromLineStart + 0.5) ++stop;
+    if (stop >= stops.size() || stop >= leaders.size() || leaders[stop] == u' ') continue;
+    QTextCursor cursor(block);
+    cursor.setPosition(block.position() + int(at) + 1);
+    const QTextCharFormat charFormat = cursor.charFormat();
+    const QColor colour = charFormat.hasProperty(QTextFormat::ForegroundBrush)
+                              ? charFormat.foreground().color()
+                              : palette().color(QPalette::Text);
+    const qreal baseline = origin.y() + line.y() + line.ascent();
+    const qreal dot = std::max<qreal>(1.5, line.ascent() / 12);
+    const QChar leader = leaders[stop];
+    if (leader == u'.') {
+      for (qreal x = origin.x() + from + 3 * dot; x + dot < origin.x() + to - 2 * dot; x += 4 * dot)
+        painter.fillRect(QRectF(x, baseline - dot, dot, dot), colour);
+    } else {
+      const qreal y = leader == u'-' ? baseline - line.ascent() / 3 : baseline;
+      painter.setPen(QPen(colour, dot));
+      painter.drawLine(QPointF(origin.x() + from + 2 * dot, y),
+                       QPointF(origin.x() + to - 2 * dot, y));
+      if (leader == u'=')
+        painter.drawLine(QPointF(origin.x() + from + 2 * dot, y - 3 * dot),
+                         QPointF(origin.x() + to - 2 * dot, y - 3 * dot));
+    }
+  }
+}
+
 void RtfPageView::drawParagraphBorders(QPainter& painter, const QRect& area) {
   QAbstractTextDocumentLayout* layout = document()->documentLayout();
   for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
     const QTextBlockFormat format = block.blockFormat();
+    if (format.hasProperty(kRtfTabLeaders)) {
+      const QRectF bounds = layout->blockBoundingRect(block);
+      if (bounds.bottom() >= area.top() && bounds.top() <= area.bottom())
+        drawTabLeaders(painter, block, bounds);
+    }
     if (!format.hasProperty(kRtfBorderTop) && !format.hasProperty(kRtfBorderLeft) &&
         !format.hasProperty(kRtfBorderBottom) && !format.hasProperty(kRtfBorderRight))
       continue;

@@ -7,6 +7,7 @@
 
 #include "platform/rtf/RtfPicture.h"
 
+class QTextBlock;
 class QTextDocument;
 
 // The rich-text view that shows an advertisement page. Beyond a QTextEdit it draws the
@@ -46,6 +47,7 @@ class RtfPageView : public QTextEdit {
   void decodePictures(quint64 page, RtfDeferredPictures pictures);
   void pictureArrived(quint64 page, const QString& name, const QImage& image);
   void drawParagraphBorders(QPainter& painter, const QRect& area);
+  void drawTabLeaders(QPainter& painter, const QTextBlock& block, const QRectF& bounds);
   void showDocument(QTextDocument* document);
 
   std::list<Page> pages_;  // most recently shown first

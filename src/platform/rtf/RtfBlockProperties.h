@@ -9,4 +9,8 @@ enum RtfBlockProperty {
   kRtfBorderLeft,
   kRtfBorderBottom,
   kRtfBorderRight,
+  // A QString with one character per tab stop of the block, in their order: the leader that
+  // fills the room before that stop ('.', '-', '_', '='), or a blank for none. QTextDocument
+  // does not draw leaders; the page view does.
+  kRtfTabLeaders,
 };

@@ -21,27 +21,28 @@ bool isOneOf(QByteArrayView name, const std::array<std::string_view, N>& words) 
 }
 
 // Destinations that hold nothing to show.
-constexpr std::array<std::string_view, 40> kIgnoredDestinations = {
-    "stylesheet", "info",
-    "header",     "headerl",
-    "headerr",    "headerf",
-    "footer",     "footerl",
-    "footerr",    "footerf",
-    "footnote",   "annotation",
-    "xe",         "tc",
-    "txe",        "rxe",
-    "fldinst",    "nonshppict",
-    "pn",         "objdata",
-    "themedata",  "colorschememapping",
-    "datastore",  "latentstyles",
-    "generator",  "rsidtbl",
-    "revtbl",     "filetbl",
-    "listname",   "levelnumbers",
-    "lfolevel",   "falt",
-    "panose",     "template",
-    "docvar",     "userprops",
-    "bkmkstart",  "bkmkend",
-    "pgdsctbl",   "xmlnstbl"};
+constexpr std::array<std::string_view, 41> kIgnoredDestinations = {
+    "nonesttables",  // the nested tables again, flattened for readers without them
+    "stylesheet",   "info",
+    "header",       "headerl",
+    "headerr",      "headerf",
+    "footer",       "footerl",
+    "footerr",      "footerf",
+    "footnote",     "annotation",
+    "xe",           "tc",
+    "txe",          "rxe",
+    "fldinst",      "nonshppict",
+    "pn",           "objdata",
+    "themedata",    "colorschememapping",
+    "datastore",    "latentstyles",
+    "generator",    "rsidtbl",
+    "revtbl",       "filetbl",
+    "listname",     "levelnumbers",
+    "lfolevel",     "falt",
+    "panose",       "template",
+    "docvar",       "userprops",
+    "bkmkstart",    "bkmkend",
+    "pgdsctbl",     "xmlnstbl"};
 
 // Destinations whose text is shown like the body's.
 constexpr std::array<std::string_view, 7> kShownDestinations = {
@@ -224,6 +225,11 @@ bool RtfParser::handleDestinationWord(QByteArrayView name) {
   } else if (is(name, "shprslt")) {
     // The result is what older readers show instead of the shape: not wanted when it showed.
     if (shapeShown_) destination = RtfDestination::Skip;
+  } else if (is(name, "nesttableprops")) {
+    // A nested table's row ends here; its cells have been laid out in the outer cell, one row a
+    // line. Its row definition is not the outer table's.
+    endParagraph();
+    destination = RtfDestination::Skip;
   } else if (is(name, "shpinst")) {
     // Its properties and text box are read within it.
   } else if (isOneOf(name, kIgnoredDestinations)) {
@@ -567,12 +573,16 @@ bool RtfParser::handleTableWord(QByteArrayView name, int param) {
     cellBeingDefined_.vertical = Merge::First;
   } else if (is(name, "clvmrg")) {
     cellBeingDefined_.vertical = Merge::Continued;
-  } else if (is(name, "cell") || is(name, "nestcell")) {
+  } else if (is(name, "nestcell")) {
+    emitChar(u'\t');
+  } else if (is(name, "nestrow")) {
+    // Only inside \nesttableprops, which ends the nested row.
+  } else if (is(name, "cell")) {
     beginBodyContent();
     builder_.endCell(blockFormat(), row_);
     paragraphStarted_ = false;
     ++cellIndex_;
-  } else if (is(name, "row") || is(name, "nestrow")) {
+  } else if (is(name, "row")) {
     builder_.endRow();
     paragraphStarted_ = false;
     cellIndex_ = 0;

@@ -11,6 +11,7 @@ namespace {
 constexpr double kTwipsPerPixel = 15.0;
 constexpr int kMaxColumns = 64;
 constexpr int kMaxRows = 4096;
+constexpr int kMaxRowsForNewColumns = 256;
 // Frames cost far more to lay out than characters: beyond this many pictures, none floats.
 constexpr int kMaxFloats = 256;
 }  // namespace
@@ -145,7 +146,9 @@ void RtfDocumentBuilder::moveToCell() {
 void RtfDocumentBuilder::addEdge(int edge) {
   const auto at = std::lower_bound(edges_.begin(), edges_.end(), edge);
   if (at != edges_.end() && *at == edge) return;
-  if (int(edges_.size()) >= kMaxColumns) return;
+  // Cutting a column splits a cell in every row above: a cost that grows with the rows, kept for
+  // the tables pages hold. Further down, a new edge goes to the column it falls in.
+  if (int(edges_.size()) >= kMaxColumns || row_ > kMaxRowsForNewColumns) return;
   const int column = int(at - edges_.begin());
   edges_.insert(at, edge);
   mergeStartRow_.insert(mergeStartRow_.begin() + column, -1);

@@ -400,10 +400,12 @@ QTextBlockFormat RtfParser::blockFormat() const {
       format.setProperty(kBorderProperties[side], borderPen(para.borders[side]));
   if (!para.tabs.empty()) {
     QList<QTextOption::Tab> tabs;
+    QString leaders;
     const QChar decimal = QLocale().decimalPoint().front();
     // RTF measures tab stops from the text's left edge; Qt from where the paragraph's lines start.
     for (const RtfTab& tab : para.tabs) {
       const double at = std::max(0, tab.position - std::max(0, para.leftIndent)) / kTwipsPerPixel;
+      leaders.append(tab.leader != 0 ? QChar(tab.leader) : QChar(u' '));
       switch (tab.kind) {
         case RtfTabKind::Left:
           tabs.append(QTextOption::Tab(at, QTextOption::LeftTab));
@@ -420,6 +422,7 @@ QTextBlockFormat RtfParser::blockFormat() const {
       }
     }
     format.setTabPositions(tabs);
+    if (!leaders.trimmed().isEmpty()) format.setProperty(kRtfTabLeaders, leaders);
   } else if (para.firstIndent < 0) {
     // A hanging indent holds a list marker; its tab goes to where the other lines start. Qt
     // counts tab positions from the start of the line, which the indent has already moved.

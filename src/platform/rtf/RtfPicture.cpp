@@ -4,6 +4,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QtEndian>
+#include <array>
 
 namespace {
 int hexValue(char c) {
@@ -156,20 +157,36 @@ QImage imageFromEnhancedMetafile(QByteArrayView emf, qint64& budget) {
 }  // namespace
 
 void RtfPicture::appendHex(QByteArrayView text) {
+  // Pictures are most of a large page's bytes: decode them through a table into room made once.
+  static const auto kValues = [] {
+    std::array<signed char, 256> values{};
+    values.fill(-1);
+    for (int c = 0; c < 256; ++c) values[size_t(c)] = static_cast<signed char>(hexValue(char(c)));
+    return values;
+  }();
+  if (truncated) return;
+  const qsizetype start = data.size();
+  const qsizetype room = std::min<qsizetype>(text.size() / 2 + 1, kMaxBytes - start + 1);
+  if (data.capacity() < start + room)
+    data.reserve(std::min<qsizetype>(std::max(2 * data.capacity(), start + room), kMaxBytes + 1));
+  data.resize(start + room);
+  char* out = data.data() + start;
+  char* const end = out + room;
   for (char c : text) {
-    const int h = hexValue(c);
+    const int h = kValues[static_cast<unsigned char>(c)];
     if (h < 0) continue;
     if (pendingNibble < 0) {
       pendingNibble = h;
       continue;
     }
-    if (data.size() >= kMaxBytes) {
+    if (out == end || start + (out - (data.data() + start)) >= kMaxBytes) {
       truncated = true;
-      return;
+      break;
     }
-    data.append(char(pendingNibble * 16 + h));
+    *out++ = char(pendingNibble * 16 + h);
     pendingNibble = -1;
   }
+  data.resize(out - data.data());
 }
 
 void RtfPicture::appendBinary(QByteArrayView bytes) {

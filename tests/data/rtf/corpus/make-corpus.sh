@@ -1,7 +1,9 @@
 #!/bin/bash
 # Makes the page corpus from its sources (not run by the tests; the results are committed).
 #   libreoffice-*.rtf   LibreOffice's own export of the .fodt beside it
-#                       (needs libreoffice-writer-nogui; reference-*.png are its renders)
+#                       (needs libreoffice-writer-nogui)
+#   reference/*.pdf     LibreOffice's own rendering of every page, to look at beside ours
+#                       (not committed; the writer-only package cannot export PNG)
 #   handmade-*.rtf      written by make-handmade.py in the style of WordPad and older Word
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -14,8 +16,6 @@ for source in *.fodt; do
   mv "$profile/$name.rtf" "libreoffice-$name.rtf"
 done
 python3 make-handmade.py
-for page in libreoffice-*.rtf handmade-*.rtf; do
-  soffice -env:UserInstallation="file://$profile" --headless --convert-to png --outdir "$profile" \
-    "$page" >/dev/null || true
-  [ -f "$profile/${page%.rtf}.png" ] && mv "$profile/${page%.rtf}.png" "reference-${page%.rtf}.png"
-done
+mkdir -p reference
+soffice -env:UserInstallation="file://$profile" --headless --convert-to pdf --outdir reference \
+  libreoffice-*.rtf handmade-*.rtf >/dev/null
