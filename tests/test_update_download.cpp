@@ -98,6 +98,10 @@ class UpdateDownloadTest : public ::testing::Test {
     notify_.HashType = THashType::SHA1;
   }
   void TearDown() override {
+    // A started updater writes into the program folder; let it finish before the folder goes.
+    if (endRequests_ > 0) {
+      EXPECT_TRUE(WaitFor([this] { return QFile::exists(UpdaterArgumentsFile()); }, 10000));
+    }
     SetEndApplicationForTesting(previousEnd_);
     SetProgramFolderForTesting(QString());
     if (previousDataHome_.isEmpty())
@@ -117,8 +121,11 @@ class UpdateDownloadTest : public ::testing::Test {
   void Download() {
     ScopedMessageDlgHook hook([this](const MessageDlgRequest& request) {
       boxes_.append(request.text);
-      if (VexaAppUpdateDownloadBox != nullptr)
+      if (VexaAppUpdateDownloadBox != nullptr) {
         transferAtBox_ = VexaAppUpdateDownloadBox->TransferLabel->text();
+        statusAtBox_ = VexaAppUpdateDownloadBox->StatusLabel->text();
+        dialogShown_ = dialogShown_ || VexaAppUpdateDownloadBox->isVisible();
+      }
       if (!answers_.isEmpty()) return answers_.takeFirst();
       return request.type == TMsgDlgType::mtConfirmation ? TModalResult::mrNo : TModalResult::mrOk;
     });
@@ -127,7 +134,6 @@ class UpdateDownloadTest : public ::testing::Test {
       TVexaAppUpdateDownloadBox* box = VexaAppUpdateDownloadBox;
       if (box == nullptr || !box->isVisible()) return;
       dialogShown_ = true;
-      statusDuringTransfer_ = box->StatusLabel->text();
       if (onTick_) onTick_(*box);
     });
     watch.start(20);
@@ -144,7 +150,7 @@ class UpdateDownloadTest : public ::testing::Test {
   QList<TModalResult> answers_;
   QStringList boxes_;
   QString transferAtBox_;
-  QString statusDuringTransfer_;
+  QString statusAtBox_;
   bool dialogShown_ = false;
   int endRequests_ = 0;
   qsizetype boxesAtEnd_ = -1;
@@ -159,7 +165,7 @@ TEST_F(UpdateDownloadTest, VerifiedDownloadEndsTheProgramAndStartsTheUpdater) {
   Download();
   const QString saved = Saved(QStringLiteral("KorvelTV-1.0.0.1.korvel"));
   EXPECT_TRUE(dialogShown_);
-  EXPECT_EQ(statusDuringTransfer_, QStringLiteral("Download bestand"));
+  EXPECT_EQ(statusAtBox_, QStringLiteral("Download bestand"));
   EXPECT_EQ(boxes_, QStringList{kStarting});
   // The box first, then the end of the program, then the updater.
   EXPECT_EQ(endRequests_, 1);
@@ -280,7 +286,7 @@ TEST_F(UpdateDownloadTest, ProxyIsNamedInTheStatusLine) {
   notify_.DownloadFileURL = web_->Url(QStringLiteral("/files/KorvelTV-1.0.0.1.korvel"));
   notify_.SHA1Hash = Sha1(kRelease);
   Download();
-  EXPECT_EQ(statusDuringTransfer_,
+  EXPECT_EQ(statusAtBox_,
             QStringLiteral("Download bestand via proxy server (127.0.0.1:%1)").arg(proxy.Port()));
   EXPECT_TRUE(proxy.Log().contains(QStringLiteral("GET http://127.0.0.1")))
       << proxy.Log().toStdString();

@@ -86,13 +86,7 @@ info_box() { the_visible_window '^Korvel® informatie$'; }
 folder_program_runs() { pgrep -f "^$E2E_FOLDER/KorvelTV.bin" >/dev/null; }
 
 # Runs the update from the main window of a running 1.0.0.0, up to the end of that program.
-update_from_window_names() {
-  local id
-  for id in $(find_windows --onlyvisible --name . 2>/dev/null); do
-    printf '"%s" ' "$(xdotool getwindowname "$id" 2>/dev/null)"
-  done
-}
-main_window() {
+update_from_main_window() {
   local main dialog box menu_height
   wait_until 15 main_window || fail "main window of 1.0.0.0 not shown"
   main=$(main_window)
