@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -241,4 +242,36 @@ TEST(RtfPage, AnUnchangedPageIsShownFromTheDocumentAlreadyBuilt) {
   // A page that cannot be read shows nothing and says so.
   EXPECT_THROW(view.ShowPage(folder.filePath(QStringLiteral("weg.rtf"))), KorvelError);
   EXPECT_TRUE(view.toPlainText().isEmpty());
+}
+
+TEST(RtfPage, KeptPagesHoldNoMorePictureBytesThanAllowed) {
+  QTemporaryDir folder;
+  QImage picture(64, 64, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  QBuffer png;
+  png.open(QIODevice::WriteOnly);
+  picture.save(&png, "PNG");
+  const auto write = [&folder](const QString& name, const QByteArray& text) {
+    QFile file(folder.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    return folder.filePath(name);
+  };
+  const QString withPicture =
+      write(QStringLiteral("foto.rtf"),
+            "{\\rtf1\\ansi {\\pict\\pngblip\\picw64\\pich64 " + png.data().toHex() + "}}");
+  const QString plain = write(QStringLiteral("tekst.rtf"), "{\\rtf1\\ansi tekst}");
+
+  for (const bool roomy : {true, false}) {
+    SCOPED_TRACE(roomy ? "room for the picture" : "no room for the picture");
+    RtfPageView view;
+    if (!roomy) view.CachedPictureBytes = 1;
+    view.ShowPage(withPicture);
+    processEventsUntil([&view] { return !view.PicturesPending(); });
+    QTextDocument* first = view.document();
+    view.ShowPage(plain);
+    view.ShowPage(withPicture);
+    // Kept: the same document; dropped for its picture's bytes: built anew.
+    EXPECT_EQ(view.document() == first, roomy);
+  }
 }

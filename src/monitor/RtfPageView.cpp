@@ -81,12 +81,25 @@ void RtfPageView::ShowPage(const QString& path) {
   }
   static quint64 lastId = 0;
   pages_.push_front({++lastId, path, size, modified, built, int(pictures.size())});
-  while (pages_.size() > size_t(kCachedPages)) {
-    delete pages_.back().document;
-    pages_.pop_back();
-  }
   showDocument(built);
+  trimCache();
   if (!pictures.empty()) decodePictures(pages_.front().id, std::move(pictures));
+}
+
+void RtfPageView::trimCache() {
+  const auto overLimits = [this] {
+    qint64 bytes = 0;
+    for (auto it = std::next(pages_.begin()); it != pages_.end(); ++it) bytes += it->pictureBytes;
+    return pages_.size() > size_t(kCachedPages) || bytes > CachedPictureBytes;
+  };
+  // Oldest first; the newest page and the one on screen always stay.
+  auto it = pages_.end();
+  while (overLimits() && it != std::next(pages_.begin())) {
+    --it;
+    if (it->document == document()) continue;
+    delete it->document;
+    it = pages_.erase(it);
+  }
 }
 
 void RtfPageView::decodePictures(quint64 page, RtfDeferredPictures pictures) {
@@ -110,12 +123,15 @@ void RtfPageView::pictureArrived(quint64 page, const QString& name, const QImage
   for (Page& cached : pages_) {
     if (cached.id != page) continue;
     --cached.picturesPending;
-    if (!image.isNull())
+    if (!image.isNull()) {
       cached.document->addResource(QTextDocument::ImageResource, QUrl(name), image);
+      cached.pictureBytes += image.sizeInBytes();
+    }
     if (cached.document == document()) {
       viewport()->update();
       Q_EMIT pictureDecoded();
     }
+    trimCache();
     return;
   }
 }

@@ -27,6 +27,10 @@ class RtfPageView : public QTextEdit {
   bool PicturesPending() const;
 
   static constexpr int kCachedPages = 6;
+  // The decoded pictures of the kept pages other than the shown one stay under this; a page whose
+  // pictures would pass it is dropped, oldest first, and read again when it comes round.
+  static constexpr qint64 kCachedPictureBytes = qint64(256) << 20;
+  qint64 CachedPictureBytes = kCachedPictureBytes;
 
  Q_SIGNALS:
   // A picture of the shown page arrived and is drawn from now on.
@@ -43,7 +47,10 @@ class RtfPageView : public QTextEdit {
     QDateTime modified;
     QTextDocument* document = nullptr;
     int picturesPending = 0;
+    qint64 pictureBytes = 0;
   };
+  // Drops the oldest pages while more are kept than allowed or their pictures take too much.
+  void trimCache();
   void decodePictures(quint64 page, RtfDeferredPictures pictures);
   void pictureArrived(quint64 page, const QString& name, const QImage& image);
   void drawParagraphBorders(QPainter& painter, const QRect& area);
