@@ -19,6 +19,7 @@
 #include "monitor/GridStyle.h"
 #include "monitor/TTVMonitor.h"
 #include "platform/KorvelError.h"
+#include "support/EventWait.h"
 #include "support/TempProgramFolder.h"
 
 namespace {
@@ -578,16 +579,6 @@ class RidePassScreenTest : public ::testing::Test {
     const QPoint point = monitor.DBGrid1.viewport()->mapTo(
         &monitor, monitor.DBGrid1.visualRect(cell).topLeft() + QPoint(1, 1));
     return monitor.screen()->grabWindow(monitor.winId()).toImage().pixelColor(point);
-  }
-  // Handles events until the condition holds or the deadline passes.
-  static bool WaitFor(const std::function<bool()>& condition, int milliseconds) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-      if (clock.elapsed() > milliseconds) return false;
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
   }
 
   TempProgramFolder folder;

@@ -3,10 +3,16 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPixmap>
+#include <QScreen>
 #include <QTimer>
+#include <QWidget>
 
 #include "monitor/FormatDateTime.h"
 #include "monitor/TDateLabel.h"
+#include "support/EventWait.h"
 
 namespace {
 
@@ -123,6 +129,85 @@ TEST(TDateLabel, SecondsFollowTheSystemClock) {
   }
   ASSERT_GE(lags.size(), 3u);
   for (int lag : lags) EXPECT_LT(lag, 50);
+}
+
+// A window with the monitor's clock in its corner, as the monitor paints it: white Arial on the
+// black bar.
+struct ClockWindow : QWidget {
+  TDateLabel label{this};
+  QDateTime now;
+  QRegion painted;
+
+  ClockWindow() {
+    setPalette(QPalette(Qt::white, Qt::black));
+    setAutoFillBackground(true);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(29);
+    label.setFont(font);
+    label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label.SetLocale(QLocale("nl_NL"));
+    label.SetClock([this] { return now; });
+    label.installEventFilter(this);
+    setFixedSize(300, 40);
+    label.setGeometry(8, 0, 268, 33);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+    return QWidget::eventFilter(watched, event);
+  }
+  // What the window's backing store holds: the pixels the display server is sent.
+  QImage OnScreen() const { return screen()->grabWindow(winId()).toImage(); }
+  void Show(const char* format, const QDateTime& moment) {
+    label.SetDateTimeFormat(QString::fromLatin1(format));
+    now = moment;
+    label.Tick();
+    show();
+    ASSERT_TRUE(WaitFor([this] { return !painted.isEmpty(); }, 5000));
+  }
+};
+
+struct RepaintCase {
+  const char* format;
+  QDateTime from;
+  QDateTime to;
+  bool partial;  // whether less than the whole label is repainted
+};
+
+// A new text repaints the label from its first changed character on, and the pixels on screen
+// are then those of the new text drawn afresh, also when the text became shorter.
+TEST(TDateLabel, RepaintsFromTheFirstChangedCharacter) {
+  const QDate day(2024, 12, 31);
+  const RepaintCase cases[] = {
+      {"dd/mm/yyyy hh:nn:ss", QDateTime(day, QTime(9, 7, 3)), QDateTime(day, QTime(9, 7, 4)), true},
+      {"dd/mm/yyyy hh:nn:ss", QDateTime(day, QTime(9, 7, 59)), QDateTime(day, QTime(9, 8, 0)),
+       true},
+      {"dd/mm/yyyy hh:nn:ss", QDateTime(day, QTime(23, 59, 59)),
+       QDateTime(day.addDays(1), QTime(0, 0, 0)), false},
+      {"d/m/yyyy h:n:s", QDateTime(day, QTime(23, 59, 59)),
+       QDateTime(day, QTime(23, 59, 59)).addSecs(1), false},
+      {"dd/mm/yyyy h:n:s", QDateTime(day, QTime(9, 59, 59)), QDateTime(day, QTime(10, 0, 0)), true},
+      {"dd/mm/yyyy h:n:s", QDateTime(day, QTime(23, 59, 59)),
+       QDateTime(day, QTime(23, 59, 59)).addSecs(1).addDays(-1), true},
+  };
+  for (const RepaintCase& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " " + c.to.toString().toStdString());
+    ClockWindow changed;
+    changed.Show(c.format, c.from);
+    changed.painted = QRegion();
+    changed.now = c.to;
+    changed.label.Tick();
+    ASSERT_TRUE(WaitFor([&] { return !changed.painted.isEmpty(); }, 5000));
+    const QRect area = changed.painted.boundingRect();
+    if (c.partial)
+      EXPECT_GT(area.left(), changed.label.width() / 3);
+    else
+      EXPECT_EQ(area, changed.label.rect());
+
+    ClockWindow fresh;
+    fresh.Show(c.format, c.to);
+    EXPECT_EQ(changed.label.text(), fresh.label.text());
+    EXPECT_TRUE(changed.OnScreen() == fresh.OnScreen());
+  }
 }
 
 }  // namespace

@@ -15,6 +15,11 @@
 // turn over with the system clock's, within the timer's accuracy, while the process wakes once a
 // second instead of a thousand times. The timer is also idle while the label is not visible; the
 // text is renewed at once when it shows again.
+//
+// The label paints its text itself: a new text repaints only from the first character that
+// changed, so the turn of a second sends the display server the last digits, not the whole face
+// (without shared memory, a whole face is two writes to the server and a larger image each
+// second).
 class TDateLabel : public QLabel {
   Q_OBJECT
  public:
@@ -44,6 +49,16 @@ class TDateLabel : public QLabel {
   int DelayAfter(const QDateTime& moment) const;
   bool TimerActive() const { return timer_.isActive(); }
 
+  // The text shown. It hides QLabel's own, which stays empty: QLabel repaints its whole face
+  // whenever its text changes.
+  QString text() const { return text_; }
+  void setText(const QString& text);
+  // The part of the label a change from one text to the other repaints.
+  QRect ChangedArea(const QString& from, const QString& to) const;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
  Q_SIGNALS:
   // A tick has renewed the text: other once-a-second work may share the wake-up.
   void ticked();
@@ -51,11 +66,14 @@ class TDateLabel : public QLabel {
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void Schedule(const QDateTime& now);
   bool ShouldRun() const;
+  QRect TextArea() const;
 
+  QString text_;
   QString dateTimeFormat_ = QStringLiteral("d/m/yyyy");
   int refreshInterval_ = 0;
   bool refreshEnabled_ = false;
