@@ -13,21 +13,11 @@
 #include "monitor/core/DisplayCycle.h"
 #include "platform/KorvelError.h"
 #include "platform/rtf/RtfReader.h"
+#include "support/CycleSettingsStandIn.h"
 #include "support/FifoFiles.h"
 #include "support/TempProgramFolder.h"
 
 namespace {
-
-class FakeSettings : public CycleSettings {
- public:
-  bool enkel = false, nooit = false, internationaal = false;
-  int rideMinutes = 1, pageSeconds = 15;
-  bool EnkelReklame() const override { return enkel; }
-  bool NooitReklame() const override { return nooit; }
-  bool Internationaal() const override { return internationaal; }
-  int BrelloUpdatePosition() const override { return rideMinutes; }
-  int BrelloPubUpdatePosition() const override { return pageSeconds; }
-};
 
 class FakeViews : public CycleViews {
  public:
@@ -78,7 +68,7 @@ class DisplayCycleTest : public ::testing::Test {
  protected:
   TempProgramFolder folder;
   Brello table;
-  FakeSettings settings;
+  CycleSettingsStandIn settings;
   FakeViews views;
   DisplayCycle cycle{table, settings, views};
 

@@ -13,17 +13,9 @@
 
 #include "monitor/TTVMonitor.h"
 #include "platform/ui/ScreenSaverInhibitor.h"
+#include "support/CycleSettingsStandIn.h"
 
 namespace {
-
-class FixedSettings : public CycleSettings {
- public:
-  bool EnkelReklame() const override { return false; }
-  bool NooitReklame() const override { return true; }
-  bool Internationaal() const override { return false; }
-  int BrelloUpdatePosition() const override { return 1; }
-  int BrelloPubUpdatePosition() const override { return 15; }
-};
 
 class DisplayKeptOnTest : public ::testing::Test {
  protected:
@@ -42,7 +34,7 @@ class DisplayKeptOnTest : public ::testing::Test {
 
   Qt::CursorShape Shape(const QWidget& widget) { return widget.cursor().shape(); }
 
-  FixedSettings settings;
+  RidesOnlySettings settings;
   TTVMonitor monitor;
 };
 

@@ -19,19 +19,11 @@
 #include "monitor/GridStyle.h"
 #include "monitor/TTVMonitor.h"
 #include "platform/KorvelError.h"
+#include "support/CycleSettingsStandIn.h"
 #include "support/EventWait.h"
 #include "support/TempProgramFolder.h"
 
 namespace {
-
-class FixedSettings : public CycleSettings {
- public:
-  bool EnkelReklame() const override { return false; }
-  bool NooitReklame() const override { return true; }
-  bool Internationaal() const override { return false; }
-  int BrelloUpdatePosition() const override { return 1; }
-  int BrelloPubUpdatePosition() const override { return 15; }
-};
 
 QDateTime At(int hour, int minute, int second = 0, QDate date = ZeroDate()) {
   return QDateTime(date, QTime(hour, minute, second), Qt::UTC);
@@ -86,7 +78,7 @@ class MonitorTest : public ::testing::Test {
     return image.pixelColor(CellPoint(row, position));
   }
 
-  FixedSettings settings;
+  RidesOnlySettings settings;
   TTVMonitor monitor;
 };
 
@@ -448,7 +440,7 @@ TEST_F(MonitorTest, LayoutRoundTripsThroughAnotherWindow) {
   EXPECT_EQ(saved.Columns[1].Width, 400);
   EXPECT_EQ(saved.Columns[2].Title.Caption, QStringLiteral("Time"));
 
-  FixedSettings otherSettings;
+  RidesOnlySettings otherSettings;
   TTVMonitor other(otherSettings);
   other.ApplyLayout(saved);
   EXPECT_EQ(other.CurrentLayout(), saved);
@@ -501,11 +493,6 @@ TEST_F(MonitorTest, UnreadablePageRaisesForTheCycle) {
 // ---------------------------------------------------------------------------------------------
 // The heading timer shares the clock's wake-ups while the clock runs.
 
-class InternationalSettings : public FixedSettings {
- public:
-  bool Internationaal() const override { return true; }
-};
-
 struct SharedWakeCase {
   const char* name;
   int headingDueMs;  // when the heading timer falls due, from the clock's tick
@@ -518,7 +505,8 @@ class SharedWakeTest : public ::testing::TestWithParam<SharedWakeCase> {};
 
 TEST_P(SharedWakeTest, HeadingTickDueBeforeTheNextSecondRunsWithTheClock) {
   const SharedWakeCase& c = GetParam();
-  InternationalSettings settings;
+  RidesOnlySettings settings;
+  settings.internationaal = true;
   TTVMonitor monitor(settings);
   monitor.Cycle.Timer1.stop();
   monitor.Cycle.CycleStep = 0;  // the list is current
@@ -582,7 +570,7 @@ class RidePassScreenTest : public ::testing::Test {
   }
 
   TempProgramFolder folder;
-  FixedSettings settings;
+  RidesOnlySettings settings;
   ProbedMonitor monitor;
 };
 

@@ -8,20 +8,12 @@
 
 #include "feed/RideDisplay.h"
 #include "monitor/TTVMonitor.h"
+#include "support/CycleSettingsStandIn.h"
 
 // Renders the monitor as the wall shows it: a ride list with on-time and late cars and a long
 // remark, and an advertisement page. With KORVEL_MONITOR_SHOTS set the pictures are saved there
 // for a look by eye (scripts/render-monitor).
 namespace {
-
-class FixedSettings : public CycleSettings {
- public:
-  bool EnkelReklame() const override { return false; }
-  bool NooitReklame() const override { return false; }
-  bool Internationaal() const override { return true; }
-  int BrelloUpdatePosition() const override { return 1; }
-  int BrelloPubUpdatePosition() const override { return 15; }
-};
 
 struct Sample {
   const char* reiziger;
@@ -87,7 +79,12 @@ class MonitorRender : public ::testing::Test {
     return image;
   }
 
-  FixedSettings settings;
+  // Headings in Dutch and English by turns.
+  CycleSettingsStandIn settings = [] {
+    CycleSettingsStandIn bilingual;
+    bilingual.internationaal = true;
+    return bilingual;
+  }();
   TTVMonitor monitor;
 };
 
