@@ -99,6 +99,37 @@ TEST(ScreenSaverInhibitor, ResetsComeWellInsideTheTimeout) {
   }
 }
 
+// With the X server's reset, a reset due before the next wake-up of the process is made at that
+// wake-up rather than at one of its own.
+TEST(ScreenSaverInhibitor, ResetDueBeforeTheNextWakeUpIsMadeNow) {
+  struct Case {
+    int timeoutSeconds;  // the reset interval is a third of it, at most 30 s
+    int nextWakeUpMs;
+    bool resetNow;
+  };
+  for (const Case& c :
+       {Case{1, 998, true}, Case{1, 100, false}, Case{600, 998, false}, Case{0, 998, false}}) {
+    SCOPED_TRACE(::testing::Message() << c.timeoutSeconds << " s, " << c.nextWakeUpMs << " ms");
+    ScreenSaverInhibitor inhibitor;
+    inhibitor.UseBusForTesting(QDBusConnection(QStringLiteral("no bus")));
+    int resets = 0;
+    inhibitor.UseX11ResetForTesting([&](int* timeoutSeconds) {
+      ++resets;
+      *timeoutSeconds = c.timeoutSeconds;
+      return true;
+    });
+    inhibitor.Start();
+    ASSERT_EQ(inhibitor.CurrentMethod(), ScreenSaverInhibitor::Method::X11Reset);
+    ASSERT_EQ(resets, 1);
+    inhibitor.ShareWakeUp(c.nextWakeUpMs);
+    EXPECT_EQ(resets, c.resetNow ? 2 : 1);
+    // Nothing is reset once the hold has ended.
+    inhibitor.Stop();
+    inhibitor.ShareWakeUp(c.nextWakeUpMs);
+    EXPECT_EQ(resets, c.resetNow ? 2 : 1);
+  }
+}
+
 // The desktop's screen-saver service as a session offers it, on a bus of the test's own.
 class FakeScreenSaver : public QObject {
   Q_OBJECT

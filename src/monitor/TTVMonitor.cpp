@@ -279,10 +279,12 @@ void TTVMonitor::ShareClockWakeUp() {
   // when it falls due before the clock's next tick (a few milliseconds of timer jitter aside),
   // its tick runs now and its interval is counted anew from here. From then on it falls due
   // within every fifth of the clock's wake-ups, a tick in five seconds as before. While the
-  // monitor is hidden the clock stops and the heading timer ticks by itself.
+  // monitor is hidden the clock stops and the heading timer ticks by itself. The screen-saver
+  // reset shares the wake-up the same way.
   constexpr int kJitterMs = 2;
-  if (!Cycle.Inter.isActive()) return;
   const int nextClockTick = DateLabel1.DelayAfter(DateLabel1.CurrentTime());
+  KeptOn.Inhibitor.ShareWakeUp(nextClockTick - kJitterMs);
+  if (!Cycle.Inter.isActive()) return;
   if (Cycle.Inter.remainingTime() >= nextClockTick - kJitterMs) return;
   Cycle.Inter.start();
   Cycle.InterTimer();

@@ -66,6 +66,13 @@ void ScreenSaverInhibitor::ResetTimerTimer() {
   resetTimer_.start(ResetIntervalMs(timeout));
 }
 
+void ScreenSaverInhibitor::ShareWakeUp(int msToNextWakeUp) {
+  // Made early by less than the gap between two wake-ups, the reset still comes well inside the
+  // timeout: the interval is a third of it.
+  if (!resetTimer_.isActive() || resetTimer_.remainingTime() >= msToNextWakeUp) return;
+  ResetTimerTimer();
+}
+
 bool ScreenSaverInhibitor::InhibitBySessionService() {
   // Without a session bus address the bus library would try to start a bus of its own for the
   // display; a session that has one says so in the environment or in the runtime folder.
@@ -96,6 +103,7 @@ void ScreenSaverInhibitor::UninhibitSessionService() {
 }
 
 bool ScreenSaverInhibitor::ResetX11ScreenSaver(int* timeoutSeconds) {
+  if (x11Reset_) return x11Reset_(timeoutSeconds);
 #ifdef KORVEL_HAVE_XCB
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   xcb_connection_t* connection = x11 ? x11->connection() : nullptr;

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QTimer>
+#include <functional>
 #include <optional>
 
 // Keeps the screen saver and the display's power saving off while held: a wall display must not
@@ -26,12 +27,18 @@ class ScreenSaverInhibitor : public QObject {
   // The reset timer's handler: resets the X screen saver and sets the next reset by the server's
   // current timeout (a user may change it while the display runs).
   void ResetTimerTimer();
+  // Another timer has woken the process and wakes it again in the given time: a reset that falls
+  // due before then is made now, so that it costs no wake-up of its own.
+  void ShareWakeUp(int msToNextWakeUp);
   // Time between resets for an X screen-saver timeout in seconds (0: the saver is off, but the
   // power saving may still be on).
   static int ResetIntervalMs(int timeoutSeconds);
 
   // Tests hand in a private bus instead of the session's.
   void UseBusForTesting(const QDBusConnection& bus) { bus_ = bus; }
+  // Tests hand in an X server of their own: the reset and the saver timeout it reports.
+  using X11Reset = std::function<bool(int* timeoutSeconds)>;
+  void UseX11ResetForTesting(X11Reset reset) { x11Reset_ = std::move(reset); }
 
  private:
   bool InhibitBySessionService();
@@ -43,4 +50,5 @@ class ScreenSaverInhibitor : public QObject {
   Method method_ = Method::None;
   uint cookie_ = 0;
   std::optional<QDBusConnection> bus_;
+  X11Reset x11Reset_;
 };
