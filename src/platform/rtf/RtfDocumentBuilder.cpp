@@ -82,8 +82,7 @@ QString RtfDocumentBuilder::addImage(const QImage& image, QSizeF size,
   QTextCursor inside = frame->firstCursorPosition();
   inside.insertImage(imageFormat);
   QTextCursor before = frame->firstCursorPosition();
-  before.movePosition(QTextCursor::PreviousBlock);
-  before.setBlockFormat(collapsed);
+  if (before.movePosition(QTextCursor::PreviousBlock)) before.setBlockFormat(collapsed);
   if (!afterText) {
     cursor_ = frame->lastCursorPosition();
     cursor_.movePosition(QTextCursor::NextBlock);
