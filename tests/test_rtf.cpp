@@ -635,3 +635,49 @@ TEST(RtfReader, NestedTablesStayInTheirOuterCellOneRowALine) {
   EXPECT_EQ(doc.toPlainText().count(QStringLiteral("a1")), 1);
   EXPECT_DOUBLE_EQ(table->format().columnWidthConstraints().value(0).rawValue(), 200);
 }
+
+TEST(RtfReader, AShapeFloatsBesideItsWholeParagraphWhereverItsAnchorStands) {
+  QImage picture(8, 8, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "PNG");
+  const QByteArray shape =
+      "{\\shp{\\*\\shpinst\\shpbxmargin\\shpbypara\\shpleft7200\\shptop0\\shpright9360"
+      "\\shpbottom1500{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picw8\\pich8 " +
+      png.toHex() + "}}}{\\abiframeprops xpos:5.0in; frame-type:image}}}";
+  const QString text = QStringLiteral(
+      "Een alinea die lang genoeg is om naast het plaatje over meer dan een regel te lopen, zodat "
+      "te zien is dat het plaatje naast de hele alinea staat en niet eronder.");
+  // AbiWord writes the shape after the paragraph's text, Word before it, and the anchor may stand
+  // anywhere between.
+  const struct {
+    const char* writer;
+    QByteArray paragraph;
+  } cases[] = {
+      {"after the text", text.toLatin1() + shape},
+      {"before the text", shape + text.toLatin1()},
+      {"inside the text", text.left(20).toLatin1() + shape + text.mid(20).toLatin1()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.writer);
+    QTextDocument& doc = *read("{\\rtf1\\ansi\\paperw11905\\margl1440\\margr1440 Erboven\\par " +
+                               c.paragraph + "\\par Eronder}");
+    // AbiWord's frame settings are not text.
+    EXPECT_FALSE(doc.toPlainText().contains(QStringLiteral("xpos")));
+    const QTextCursor found = doc.find(text);
+    ASSERT_FALSE(found.isNull());
+    const QList<QTextFrame*> frames = doc.rootFrame()->childFrames();
+    ASSERT_EQ(frames.size(), 1);
+    EXPECT_EQ(frames[0]->frameFormat().position(), QTextFrameFormat::FloatRight);
+    doc.setTextWidth(600);
+    QAbstractTextDocumentLayout* layout = doc.documentLayout();
+    const QRectF paragraph = layout->blockBoundingRect(found.block());
+    const QRectF beside = layout->frameBoundingRect(frames[0]);
+    EXPECT_NEAR(beside.top(), paragraph.top(), 1);
+    // Nothing empty is left between the paragraph and the one above it.
+    EXPECT_NEAR(paragraph.top(), layout->blockBoundingRect(doc.find("Erboven").block()).bottom(),
+                1);
+  }
+}

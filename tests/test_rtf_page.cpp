@@ -10,54 +10,20 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <optional>
 
 #include "monitor/RtfPageView.h"
 #include "platform/KorvelError.h"
+#include "support/CorpusPages.h"
 
 // Renders the corpus pages in the page view as the wall shows them (1920x1080, black, text in
 // white) and checks by pixel what the word processor showed. With KORVEL_RTF_RENDER_DIR set the
 // renders are saved there, to be looked at beside the word processor's own.
 namespace {
-const QString kCorpus = QStringLiteral(KORVEL_TEST_DATA "/rtf/corpus/");
-
 void processEventsUntil(const std::function<bool()>& done) {
   QDeadlineTimer deadline(10000);
   while (!done() && !deadline.hasExpired())
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-struct ShownPage {
-  std::unique_ptr<RtfPageView> view;
-  QImage image;
-};
-
-ShownPage show(const QString& name) {
-  ShownPage shown;
-  shown.view = std::make_unique<RtfPageView>();
-  RtfPageView& view = *shown.view;
-  view.setFrameShape(QFrame::NoFrame);
-  view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  QFont tahoma(QStringLiteral("Tahoma"));
-  tahoma.setPixelSize(11);
-  view.setFont(tahoma);
-  QPalette palette = view.palette();
-  palette.setColor(QPalette::Base, Qt::black);
-  palette.setColor(QPalette::Text, Qt::white);
-  view.setPalette(palette);
-  view.setReadOnly(true);
-  view.resize(1920, 1080);
-  view.ShowPage(kCorpus + name + QStringLiteral(".rtf"));
-  view.show();
-  processEventsUntil([&view] { return !view.PicturesPending(); });
-  EXPECT_FALSE(view.PicturesPending());
-  shown.image = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  const QString folder = qEnvironmentVariable("KORVEL_RTF_RENDER_DIR");
-  if (!folder.isEmpty()) {
-    QDir().mkpath(folder);
-    shown.image.save(folder + u'/' + name + QStringLiteral(".png"));
-  }
-  return shown;
 }
 
 // Where the text is shown, in viewport pixels.
@@ -90,7 +56,7 @@ int gray(QRgb pixel) { return qGray(pixel); }
 }  // namespace
 
 TEST(RtfPage, LibreOfficePageShowsShadingBordersHighlightTabsTablesAndItsLogo) {
-  ShownPage shown = show(QStringLiteral("libreoffice-office_page"));
+  ShownPage shown = ShowCorpusPage(QStringLiteral("libreoffice-office_page"));
   RtfPageView& view = *shown.view;
   const QImage& image = shown.image;
   const QColor banner(0x1f, 0x3a, 0x93), orange(0xff, 0x80, 0x00), green(0x00, 0xa0, 0x50);
@@ -160,7 +126,7 @@ TEST(RtfPage, LibreOfficePageShowsShadingBordersHighlightTabsTablesAndItsLogo) {
 }
 
 TEST(RtfPage, WordStylePageShowsShapesMetafilesListsAndMergedCells) {
-  ShownPage shown = show(QStringLiteral("handmade-word_page"));
+  ShownPage shown = ShowCorpusPage(QStringLiteral("handmade-word_page"));
   RtfPageView& view = *shown.view;
   const QImage& image = shown.image;
 
@@ -274,4 +240,103 @@ TEST(RtfPage, KeptPagesHoldNoMorePictureBytesThanAllowed) {
     // Kept: the same document; dropped for its picture's bytes: built anew.
     EXPECT_EQ(view.document() == first, roomy);
   }
+}
+
+TEST(RtfPage, AbiWordPageShowsBannerPicturesHighlightTabsAndTable) {
+  ShownPage shown = ShowCorpusPage(QStringLiteral("abiword-advert_page"));
+  RtfPageView& view = *shown.view;
+  const QImage& image = shown.image;
+  const QColor banner(0x14, 0x50, 0x3c), amber(0xf0, 0xb4, 0x28), sky(0x8c, 0xc8, 0xf0),
+      rule(0x00, 0x40, 0xc0);
+
+  // The banner: white Calibri on its dark green shading (\cbpat without \shading), an amber rule
+  // below it.
+  const QRect title = rectOf(view, QStringLiteral("Taxi Korvel")).toRect();
+  EXPECT_GT(countPixels(image, title, [&](QRgb p) { return near(p, banner); }),
+            title.width() * title.height() / 3);
+  EXPECT_GT(countPixels(image, title, [](QRgb p) { return gray(p) > 200; }), 50);
+  const QRect belowTitle(0, title.bottom(), 1920, 20);
+  EXPECT_GT(countPixels(image, belowTitle, [&](QRgb p) { return near(p, amber); }), 1500);
+
+  // The Windows font names as the page names them, with their metric-compatible fallbacks.
+  const std::pair<const char*, QStringList> fonts[] = {
+      {"Taxi Korvel", {"Calibri", "Carlito"}},
+      {"staat op", {"Arial", "Liberation Sans"}},  // "Arial CE"
+      {"Tarief", {"Arial", "Liberation Sans"}},
+  };
+  for (const auto& [text, families] : fonts) {
+    QTextCursor at = view.document()->find(QString::fromUtf8(text));
+    at.setPosition(at.selectionStart() + 1);
+    EXPECT_EQ(at.charFormat().fontFamilies().toStringList(), families) << text;
+  }
+
+  // The inline picture (\shppict, 64 x 48 pixels at 72 dots per inch, scaled to 4 x 3 cm) stands
+  // on the line after "Ons logo": magenta, then cyan.
+  const QRect before = rectOf(view, QStringLiteral("Ons logo")).toRect();
+  const QRect picture(before.right() + 4, before.bottom() - 113, 151, 113);
+  EXPECT_GT(countPixels(image, picture.adjusted(0, 0, -76, 0),
+                        [](QRgb p) { return near(p, QColor(0xc0, 0x00, 0xc0)); }),
+            6000);
+  EXPECT_GT(countPixels(image, picture.adjusted(76, 0, 0, 0),
+                        [](QRgb p) { return near(p, QColor(0x00, 0xc0, 0xc0)); }),
+            6000);
+
+  // Justified: the picture's line reaches the right margin.
+  int rightmost = 0;
+  for (int y = before.top(); y <= before.bottom(); ++y)
+    for (int x = 1000; x < 1920; ++x)
+      if (gray(image.pixel(x, y)) > 128) rightmost = std::max(rightmost, x);
+  EXPECT_GT(rightmost, 1900);
+
+  // The highlighted word: dark text on yellow.
+  const QRect marked = rectOf(view, QStringLiteral("Markering")).toRect();
+  EXPECT_GT(countPixels(image, marked, [](QRgb p) { return near(p, QColor(255, 255, 0)); }),
+            marked.width() * marked.height() / 2);
+  EXPECT_GT(countPixels(image, marked, [](QRgb p) { return gray(p) < 80; }), 40);
+
+  // Tab stops at 4 cm (left) and 14 cm (right, dotted leader), the amounts with their euro sign.
+  const QRectF airport = rectOf(view, QStringLiteral("Luchthaven"));
+  const QRectF hospital = rectOf(view, QStringLiteral("Ziekenhuis"));
+  const QRectF fortyFive = rectOf(view, QStringLiteral("\u20ac 45,00"));
+  const QRectF twelve = rectOf(view, QStringLiteral("\u20ac 12,50"));
+  EXPECT_NEAR(airport.left(), hospital.left(), 2);
+  EXPECT_NEAR(airport.left() - before.left(), 2268 / 15.0, 3);
+  EXPECT_NEAR(fortyFive.right(), twelve.right(), 2);
+  EXPECT_NEAR(fortyFive.right() - before.left(), 7937 / 15.0, 3);
+  const QRect leader(int(airport.right()) + 4, int(airport.top()),
+                     int(fortyFive.left() - airport.right()) - 8, int(airport.height()));
+  EXPECT_GT(countPixels(image, leader, [](QRgb p) { return gray(p) > 128; }), 20);
+
+  // The table: amber heading cells, one light blue cell, the rest unshaded; blue cell borders.
+  const struct {
+    const char* text;
+    std::optional<QColor> behind;
+  } cells[] = {{"Tarief", amber},      {"Overdag", amber},
+               {"Nacht", amber},       {"Per kilometer", std::nullopt},
+               {"2,40", std::nullopt}, {"2,90", sky}};
+  for (const auto& cell : cells) {
+    const QRectF text = rectOf(view, QString::fromUtf8(cell.text));
+    const QRgb beside = image.pixel(int(text.right()) + 8, int(text.center().y()));
+    if (cell.behind)
+      EXPECT_TRUE(near(beside, *cell.behind)) << cell.text;
+    else
+      EXPECT_EQ(gray(beside), 0) << cell.text;
+  }
+  const QRectF perKm = rectOf(view, QStringLiteral("Per kilometer"));
+  const QRectF price = rectOf(view, QStringLiteral("2,40"));
+  const QRect between(int(perKm.right()) + 1, int(perKm.top()), int(price.left() - perKm.right()),
+                      int(perKm.height()));
+  EXPECT_GT(countPixels(image, between, [&](QRgb p) { return near(p, rule, 40); }), 20);
+
+  // The framed picture floats at the right margin beside the whole paragraph AbiWord anchors it
+  // to (it writes the anchor after the text), at the frame's size (1.5 x 1 inch); the frame's own
+  // settings AbiWord writes beside it are not text.
+  const QRect anchored = rectOf(view, QStringLiteral("Nieuw:")).toRect();
+  const QRect frame(1920 - 144, anchored.top() - 20, 144, 140);
+  EXPECT_GT(countPixels(image, frame, [](QRgb p) { return near(p, QColor(0xe0, 0x70, 0x00)); }),
+            144 * 48 * 9 / 10);
+  EXPECT_GT(countPixels(image, frame, [](QRgb p) { return near(p, QColor(0x30, 0x30, 0xa0)); }),
+            144 * 48 * 9 / 10);
+  EXPECT_TRUE(near(image.pixel(1920 - 20, anchored.top() + 4), QColor(0xe0, 0x70, 0x00)));
+  EXPECT_FALSE(view.toPlainText().contains(QStringLiteral("frame-type")));
 }

@@ -1,10 +1,11 @@
 # Installs whatever the project needs that this Debian 12 machine lacks; quick when all is there.
-# Sourced by scripts/run, scripts/install and scripts/test.
+# Sourced by scripts/run, scripts/install, scripts/test and the page corpus's make-corpus.sh.
 #
 # The sets: what the program needs to build and run on the TV PC (korvel_install_deps), and on
 # top of that what the tests need (korvel_install_test_deps): compilers for fuzzing, test
 # libraries, test servers and the X tools of the end-to-end runs. A TV PC never gets the test set;
-# only scripts/run on a machine without a display adds the virtual screen (headless set).
+# only scripts/run on a machine without a display adds the virtual screen (headless set). The
+# corpus set is for remaking the test pages and nothing else.
 
 # Build tools and the libraries the program is compiled against.
 KORVEL_BUILD_PACKAGES=(
@@ -34,6 +35,11 @@ KORVEL_TEST_PACKAGES=(
   nginx tinyproxy openssl curl
   python3-lxml libxml2-utils desktop-file-utils
 )
+
+# Remaking the page corpus (tests/data/rtf/corpus/make-corpus.sh) only: the word processors whose
+# exports the corpus holds and the PDF-to-PNG step of its references. The tests read only the
+# committed results and never need these.
+KORVEL_CORPUS_PACKAGES=(libreoffice-writer-nogui abiword poppler-utils python3)
 
 korvel_install_deps() {
   korvel_install_packages "${KORVEL_BUILD_PACKAGES[@]}" "${KORVEL_RUNTIME_PACKAGES[@]}"

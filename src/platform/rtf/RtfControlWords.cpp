@@ -20,8 +20,9 @@ bool isOneOf(QByteArrayView name, const std::array<std::string_view, N>& words) 
   return false;
 }
 
-// Destinations that hold nothing to show.
-constexpr std::array<std::string_view, 41> kIgnoredDestinations = {
+// Destinations that hold nothing to show. AbiWord writes its own frame settings
+// (abiframeprops) without \*.
+constexpr std::array<std::string_view, 42> kIgnoredDestinations = {
     "nonesttables",  // the nested tables again, flattened for readers without them
     "stylesheet",   "info",
     "header",       "headerl",
@@ -42,7 +43,8 @@ constexpr std::array<std::string_view, 41> kIgnoredDestinations = {
     "panose",       "template",
     "docvar",       "userprops",
     "bkmkstart",    "bkmkend",
-    "pgdsctbl",     "xmlnstbl"};
+    "pgdsctbl",     "xmlnstbl",
+    "abiframeprops"};
 
 // Destinations whose text is shown like the body's.
 constexpr std::array<std::string_view, 7> kShownDestinations = {

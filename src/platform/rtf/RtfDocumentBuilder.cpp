@@ -61,11 +61,14 @@ QString RtfDocumentBuilder::addImage(const QImage& image, QSizeF size,
     return name;
   }
   // A frame of its own floats; it starts a block, so an empty one before it takes no room.
-  if (cursor_.block().length() <= 1) {
-    QTextBlockFormat collapsed;
-    collapsed.setLineHeight(0, QTextBlockFormat::FixedHeight);
-    cursor_.setBlockFormat(collapsed);
-  }
+  // It floats beside the paragraph it is anchored to from that paragraph's first line, wherever
+  // the anchor stands in the paragraph (AbiWord writes it after the text): so it goes in before
+  // text already written, and the paragraph goes on after it.
+  const bool afterText = cursor_.block().length() > 1;
+  QTextCursor at(cursor_);
+  at.movePosition(QTextCursor::StartOfBlock);
+  QTextBlockFormat collapsed;
+  collapsed.setLineHeight(0, QTextBlockFormat::FixedHeight);
   QTextFrameFormat frameFormat;
   frameFormat.setPosition(side);
   frameFormat.setBorder(0);
@@ -75,11 +78,15 @@ QString RtfDocumentBuilder::addImage(const QImage& image, QSizeF size,
                                        : frameFormat.setLeftMargin(8));
   frameFormat.setWidth(size.width());
   frameFormat.setHeight(size.height());
-  QTextFrame* frame = cursor_.insertFrame(frameFormat);
+  QTextFrame* frame = at.insertFrame(frameFormat);
   QTextCursor inside = frame->firstCursorPosition();
   inside.insertImage(imageFormat);
-  cursor_ = frame->lastCursorPosition();
-  cursor_.movePosition(QTextCursor::NextBlock);
+  QTextCursor before = frame->firstCursorPosition();
+  if (before.movePosition(QTextCursor::PreviousBlock)) before.setBlockFormat(collapsed);
+  if (!afterText) {
+    cursor_ = frame->lastCursorPosition();
+    cursor_.movePosition(QTextCursor::NextBlock);
+  }
   return name;
 }
 

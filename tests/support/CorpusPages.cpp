@@ -1,0 +1,44 @@
+#include "support/CorpusPages.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+
+namespace {
+void processEventsUntil(const std::function<bool()>& done) {
+  QDeadlineTimer deadline(10000);
+  while (!done() && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+}  // namespace
+
+ShownPage ShowCorpusPage(const QString& name) {
+  ShownPage shown;
+  shown.view = std::make_unique<RtfPageView>();
+  RtfPageView& view = *shown.view;
+  view.setFrameShape(QFrame::NoFrame);
+  view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QFont tahoma(QStringLiteral("Tahoma"));
+  tahoma.setPixelSize(11);
+  view.setFont(tahoma);
+  QPalette palette = view.palette();
+  palette.setColor(QPalette::Base, Qt::black);
+  palette.setColor(QPalette::Text, Qt::white);
+  view.setPalette(palette);
+  view.setReadOnly(true);
+  view.resize(1920, 1080);
+  view.ShowPage(QStringLiteral(KORVEL_TEST_DATA "/rtf/corpus/") + name + QStringLiteral(".rtf"));
+  view.show();
+  processEventsUntil([&view] { return !view.PicturesPending(); });
+  EXPECT_FALSE(view.PicturesPending());
+  shown.image = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QString folder = qEnvironmentVariable("KORVEL_RTF_RENDER_DIR");
+  if (!folder.isEmpty()) {
+    QDir().mkpath(folder);
+    shown.image.save(folder + u'/' + name + QStringLiteral(".png"));
+  }
+  return shown;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <memory>
+
+#include "monitor/RtfPageView.h"
+
+// The corpus pages in tests/data/rtf/corpus/, shown in the page view as the wall shows them.
+
+// The page view showing a corpus page, and what it shows.
+struct ShownPage {
+  std::unique_ptr<RtfPageView> view;
+  QImage image;
+};
+
+// Shows the page (its name without .rtf) at 1920x1080, black, text in white, once its pictures
+// are decoded. With KORVEL_RTF_RENDER_DIR set the render is saved there as <name>.png, to be
+// looked at beside the word processor's own.
+ShownPage ShowCorpusPage(const QString& name);
