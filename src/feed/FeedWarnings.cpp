@@ -178,26 +178,29 @@ QString Plural(int count, const char* one, const char* many) {
 
 }  // namespace
 
-QString ExpectedDateTimePattern(const QLocale& locale) {
+namespace {
+
+// A date and time in the locale's short date layout and its time separator, built from the
+// given day, month, year, hour and minute parts.
+QString InShortDateLayout(const QLocale& locale, const QString& day, const QString& month,
+                          const QString& year, const QString& hour, const QString& minute) {
   const DateLayout layout = ShortDateLayout(locale);
   QStringList parts;
   for (DateLayout::Part part : layout.order)
-    parts << (part == DateLayout::Day     ? QStringLiteral("dd")
-              : part == DateLayout::Month ? QStringLiteral("MM")
-                                          : QStringLiteral("yyyy"));
-  return parts.join(layout.separator) + QStringLiteral(" HH") + TimeSeparator(locale) +
-         QStringLiteral("mm");
+    parts << (part == DateLayout::Day ? day : part == DateLayout::Month ? month : year);
+  return parts.join(layout.separator) + u' ' + hour + TimeSeparator(locale) + minute;
+}
+
+}  // namespace
+
+QString ExpectedDateTimePattern(const QLocale& locale) {
+  return InShortDateLayout(locale, QStringLiteral("dd"), QStringLiteral("MM"),
+                           QStringLiteral("yyyy"), QStringLiteral("HH"), QStringLiteral("mm"));
 }
 
 QString ExpectedDateTimeExample(const QLocale& locale) {
-  const DateLayout layout = ShortDateLayout(locale);
-  QStringList parts;
-  for (DateLayout::Part part : layout.order)
-    parts << (part == DateLayout::Day     ? QStringLiteral("17")
-              : part == DateLayout::Month ? QStringLiteral("12")
-                                          : QStringLiteral("2026"));
-  return parts.join(layout.separator) + QStringLiteral(" 14") + TimeSeparator(locale) +
-         QStringLiteral("05");
+  return InShortDateLayout(locale, QStringLiteral("17"), QStringLiteral("12"),
+                           QStringLiteral("2026"), QStringLiteral("14"), QStringLiteral("05"));
 }
 
 FeedInspection InspectFeed(QByteArrayView bytes, const QLocale& locale) {
