@@ -3,7 +3,9 @@
 # `xclock -update 1` (a clock that changes once a second, the floor for a seconds clock) on the
 # same private Xvfb with icewm. A wake-up is a context switch of any of the process's threads:
 # voluntary (a sleep ending) and involuntary ones, summed over /proc/PID/task/*/status at the start
-# and the end of the measured span.
+# and the end of the measured span. The involuntary ones are mostly preemptions at the write that
+# hands a changed clock to the X server: the server, woken on the writer's processor, takes it over
+# before the writer gets back to sleep; how often depends on what else the machine runs.
 #
 # Usage: bench/wakeups_vs_xclock.sh BUILD_DIR [SECONDS]   (SECONDS defaults to 40)
 #
@@ -92,6 +94,7 @@ stop_program
     printf "processor time: KorvelTV %.1f ms/s, xclock %.1f ms/s\n", pc * 1000 / hz * 1000 / ms,
       xc * 1000 / hz * 1000 / ms
     if (v["x"] + n["x"] > 0) printf "ratio KorvelTV / xclock: %.2f\n", (v["p"] + n["p"]) / (v["x"] + n["x"])
+    if (v["x"] > 0) printf "ratio of voluntary switches alone (sleeps that ended): %.2f\n", v["p"] / v["x"]
     printf "KorvelTV by thread:\n%s", lines
   }'
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
