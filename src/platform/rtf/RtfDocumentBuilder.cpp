@@ -16,8 +16,8 @@ constexpr int kMaxRowsForNewColumns = 256;
 constexpr int kMaxFloats = 256;
 }  // namespace
 
-RtfDocumentBuilder::RtfDocumentBuilder(QTextDocument& document)
-    : document_(document), cursor_(&document) {}
+RtfDocumentBuilder::RtfDocumentBuilder(QTextDocument& document, RowSource rowAt)
+    : document_(document), cursor_(&document), rowAt_(std::move(rowAt)) {}
 
 void RtfDocumentBuilder::flush() {
   if (pending_.isEmpty()) return;
@@ -95,15 +95,18 @@ void RtfDocumentBuilder::finish(const QTextBlockFormat& format) {
   cursor_.setBlockFormat(format);
 }
 
-void RtfDocumentBuilder::setInTable(bool inTable, const RowDefinition& row) {
-  if (!inTable) {
-    if (table_ != nullptr) leaveTable();
-    return;
+void RtfDocumentBuilder::setTableLevel(int level) {
+  level = std::clamp(level, 0, kMaxTableDepth);
+  if (level == tableDepth() && !rowEnded_ && !cellEnded_) return;
+  while (tableDepth() > level) leaveTable();
+  if (table_ != nullptr) advanceInTable();
+  while (tableDepth() < level) {
+    if (table_ != nullptr && nestedTables_ >= kMaxNestedTables) return;
+    startTable(rowAt_(tableDepth() + 1));
   }
-  if (table_ == nullptr) {
-    startTable(row);
-    return;
-  }
+}
+
+void RtfDocumentBuilder::advanceInTable() {
   if (rowEnded_) {
     if (table_->rows() >= kMaxRows) return;
     flush();
@@ -112,7 +115,7 @@ void RtfDocumentBuilder::setInTable(bool inTable, const RowDefinition& row) {
     column_ = 0;
     rowEnded_ = false;
     cellEnded_ = false;
-    formatRow(row);
+    formatRow(rowAt_(tableDepth()));
     moveToCell();
     return;
   }
@@ -246,6 +249,12 @@ void RtfDocumentBuilder::formatRow(const RowDefinition& row) {
 
 void RtfDocumentBuilder::startTable(const RowDefinition& row) {
   flush();
+  if (table_ != nullptr) {
+    // A table in the current cell: the one around it carries on once it ends.
+    outer_.push_back({table_, row_, column_, rowEnded_, cellEnded_, std::move(edges_),
+                      std::move(cellStart_), std::move(mergeStartRow_)});
+    ++nestedTables_;
+  }
   QTextTableFormat format;
   format.setCellPadding(2);
   format.setCellSpacing(0);
@@ -257,6 +266,7 @@ void RtfDocumentBuilder::startTable(const RowDefinition& row) {
   format.setBorderBrush(Qt::transparent);
   format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
   edges_.clear();
+  cellStart_.clear();
   for (const CellDefinition& cell : row.cells)
     if (int(edges_.size()) < kMaxColumns) edges_.push_back(cell.rightEdge);
   std::sort(edges_.begin(), edges_.end());
@@ -276,23 +286,44 @@ void RtfDocumentBuilder::startTable(const RowDefinition& row) {
 
 void RtfDocumentBuilder::leaveTable() {
   flush();
-  table_ = nullptr;
-  cursor_.movePosition(QTextCursor::End);
+  // What follows goes in the block after the table: in the document, or in the outer cell.
+  const int after = table_->lastPosition() + 1;
+  if (outer_.empty()) {
+    table_ = nullptr;
+    rowEnded_ = false;
+    cellEnded_ = false;
+  } else {
+    OuterTable& outer = outer_.back();
+    table_ = outer.table;
+    row_ = outer.row;
+    column_ = outer.column;
+    rowEnded_ = outer.rowEnded;
+    cellEnded_ = outer.cellEnded;
+    edges_ = std::move(outer.edges);
+    cellStart_ = std::move(outer.cellStart);
+    mergeStartRow_ = std::move(outer.mergeStartRow);
+    outer_.pop_back();
+  }
+  cursor_.setPosition(after);
   paragraphEmpty_ = true;
 }
 
-void RtfDocumentBuilder::endCell(const QTextBlockFormat& format, const RowDefinition& row) {
-  setInTable(true, row);
+bool RtfDocumentBuilder::endCell(int level, const QTextBlockFormat& format) {
+  setTableLevel(level);
+  if (tableDepth() != level) return false;
   flush();
   const int column = tableColumn();
   const QTextTableCell cell = table_->cellAt(row_, column);
   if (cell.row() == row_ && cell.column() == column) cursor_.setBlockFormat(format);
   ++column_;
   cellEnded_ = true;
+  return true;
 }
 
-void RtfDocumentBuilder::endRow() {
-  if (table_ == nullptr) return;
+bool RtfDocumentBuilder::endRow(int level) {
+  if (level < 1 || tableDepth() < level) return false;
+  while (tableDepth() > level) leaveTable();
   flush();
   rowEnded_ = true;
+  return true;
 }
