@@ -13,7 +13,6 @@ using rtf_words::is;
 using rtf_words::isOneOf;
 
 namespace {
-
 // Destinations that hold nothing to show.
 constexpr std::array<std::string_view, 41> kIgnoredDestinations = {
     "nonesttables",  // the nested tables again, flattened for readers without them

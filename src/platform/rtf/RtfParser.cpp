@@ -31,7 +31,8 @@ RtfParser::RtfParser(QByteArrayView data, QTextDocument& document, RtfDeferredPi
                [this](int level) -> const RtfDocumentBuilder::RowDefinition& {
                  return rowDefinition(level);
                }),
-      // Legible files read each nested row's bytes ahead once for every level it is nested in.
+      // A sound file has each nested row's bytes read ahead once for every level it stands in;
+      // one that never ends its rows is not read ahead without end.
       readAheadLeft_(qint64(data.size()) * RtfDocumentBuilder::kMaxTableDepth + 65536) {}
 
 void RtfParser::run() {

@@ -52,7 +52,6 @@ class RtfParser {
   bool handleDestinationWord(QByteArrayView name);
   bool handleCharWord(QByteArrayView name, bool hasParam, int param);
   bool handleParaWord(QByteArrayView name, bool hasParam, int param);
-  bool handleTableWord(QByteArrayView name, int param);
   bool handlePictureWord(QByteArrayView name, int param);
   bool handleListWord(QByteArrayView name, int param);
   bool handleBorderWord(QByteArrayView name, bool hasParam, int param);
@@ -65,6 +64,7 @@ class RtfParser {
   std::optional<QColor> backdrop();
 
   // RtfTableWords.cpp: table rows and cells, nested ones included.
+  bool handleTableWord(QByteArrayView name, int param);
   bool handleRowDefinitionWord(QByteArrayView name, int param);
   void endCellDefinition(int rightEdge);
   const RtfDocumentBuilder::RowDefinition& rowDefinition(int level);

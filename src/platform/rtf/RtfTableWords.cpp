@@ -1,7 +1,6 @@
 // Table rows and cells. A table in a table's cell (\itap 2 and deeper) ends each cell with
 // \nestcell and gives its row's definition only after the row's cells, in \nesttableprops; so
 // when such a row begins, its definition is read ahead.
-#include <QTextDocument>
 #include <climits>
 #include <vector>
 
