@@ -728,6 +728,21 @@ TEST(RtfReader, TablesNestedDeeperThanTheLimitAreLinesInTheDeepestCell) {
       3000 / 15.0, 0.01);
 }
 
+TEST(RtfReader, NestedTablesBeyondTheLimitAreLinesOfText) {
+  QByteArray rtf = "{\\rtf1\\ansi\\trowd\\cellx4000\\pard\\intbl ";
+  for (int i = 0; i < 300; ++i)
+    rtf += QByteArray("\\pard\\intbl\\itap2 n") + QByteArray::number(i).rightJustified(3, '0') +
+           "\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000\\nestrow}\\pard\\intbl\\itap1 o\\par";
+  rtf += "\\cell\\row}";
+  QTextDocument& doc = *read(rtf);
+  QTextTable* outer = doc.find("o").currentTable();
+  ASSERT_NE(outer, nullptr);
+  EXPECT_EQ(outer->childFrames().size(), 256);
+  EXPECT_EQ(tableDepthOf(doc, "n255"), 2);
+  EXPECT_EQ(tableDepthOf(doc, "n256"), 1);
+  EXPECT_EQ(doc.find("n299").block().text(), QStringLiteral("n299\t"));
+}
+
 TEST(RtfReader, MalformedNestedTablesKeepAllTheirText) {
   struct Case {
     const char* name;
