@@ -344,6 +344,8 @@ TEST(RtfReader, HostileFilesLoadAndShowWhatTheyHold) {
       {"bin_overrun.rtf", {"voor"}, {}},
       {"unbalanced_open.rtf", {"vet", "cursief", "nooit gesloten"}, {}},
       {"unbalanced_close.rtf", {"tekst"}, {"na het einde"}},
+      // Nested tables in a table merged whole, which then gets more cells than it defined.
+      {"nested_merged_table.rtf", {"diep", "a2", "c2"}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -12,6 +12,8 @@ constexpr double kTwipsPerPixel = 15.0;
 constexpr int kMaxColumns = 64;
 constexpr int kMaxRows = 4096;
 constexpr int kMaxRowsForNewColumns = 256;
+// Cells a merge may cover, beyond which it is left out: checking them costs time for each.
+constexpr int kMaxMergedCells = 4096;
 // Frames cost far more to lay out than characters: beyond this many pictures, none floats.
 constexpr int kMaxFloats = 256;
 }  // namespace
@@ -128,13 +130,40 @@ void RtfDocumentBuilder::advanceInTable() {
 int RtfDocumentBuilder::tableColumn() {
   // A row may hold more cells than it defined; widen the table rather than lose text.
   while (size_t(column_) >= cellStart_.size()) {
-    if (table_->columns() >= kMaxColumns) return cellStart_.empty() ? 0 : cellStart_.back();
+    if (table_->columns() >= kMaxColumns || !canAppendColumn())
+      return cellStart_.empty() ? 0 : cellStart_.back();
     table_->appendColumns(1);
     edges_.push_back((edges_.empty() ? 0 : edges_.back()) + 1440);
     mergeStartRow_.push_back(-1);
     cellStart_.push_back(table_->columns() - 1);
   }
   return cellStart_[size_t(column_)];
+}
+
+bool RtfDocumentBuilder::canAppendColumn() const {
+  // QTextTable leaves its grid broken when it appends a column beside a cell that spans rows.
+  const int last = table_->columns() - 1;
+  for (int r = 0; r < table_->rows(); ++r)
+    if (table_->cellAt(r, last).rowSpan() > 1) return false;
+  return true;
+}
+
+bool RtfDocumentBuilder::merge(int row, int column, int rows, int columns) {
+  if (rows < 1 || columns < 1 || row + rows > table_->rows() ||
+      column + columns > table_->columns() || rows * columns > kMaxMergedCells)
+    return false;
+  // Only cells wholly inside the area are merged: QTextTable's grid does not survive a merge that
+  // cuts through a cell merged before.
+  for (int r = row; r < row + rows; ++r) {
+    for (int c = column; c < column + columns; ++c) {
+      const QTextTableCell cell = table_->cellAt(r, c);
+      if (cell.row() < row || cell.column() < column || cell.row() + cell.rowSpan() > row + rows ||
+          cell.column() + cell.columnSpan() > column + columns)
+        return false;
+    }
+  }
+  table_->mergeCells(row, column, rows, columns);
+  return true;
 }
 
 void RtfDocumentBuilder::moveToCell() {
@@ -153,6 +182,7 @@ void RtfDocumentBuilder::addEdge(int edge) {
   // the tables pages hold. Further down, a new edge goes to the column it falls in.
   if (int(edges_.size()) >= kMaxColumns || row_ > kMaxRowsForNewColumns) return;
   const int column = int(at - edges_.begin());
+  if (column >= table_->columns() && !canAppendColumn()) return;
   edges_.insert(at, edge);
   mergeStartRow_.insert(mergeStartRow_.begin() + column, -1);
   if (column >= table_->columns()) {
@@ -168,7 +198,7 @@ void RtfDocumentBuilder::addEdge(int edge) {
     if (added.row() != r || added.column() != column || added.columnSpan() != 1) continue;
     if (right.row() != r || right.column() != column + 1) continue;
     added.setFormat(right.format().toTableCellFormat());
-    table_->mergeCells(r, column, right.rowSpan(), right.columnSpan() + 1);
+    merge(r, column, right.rowSpan(), right.columnSpan() + 1);
   }
 }
 
@@ -206,7 +236,7 @@ void RtfDocumentBuilder::formatRow(const RowDefinition& row) {
     if (definition.horizontal == Merge::Continued && !cellStart_.empty()) {
       const int first = cellStart_.back();
       cellStart_.push_back(first);
-      table_->mergeCells(row_, first, 1, end - first + 1);
+      merge(row_, first, 1, end - first + 1);
       start = end + 1;
       continue;
     }
@@ -230,7 +260,7 @@ void RtfDocumentBuilder::formatRow(const RowDefinition& row) {
     side(2, &F::setBottomBorder, &F::setBottomBorderBrush, &F::setBottomBorderStyle);
     side(3, &F::setRightBorder, &F::setRightBorderBrush, &F::setRightBorderStyle);
     cell.setFormat(format);
-    if (end > start) table_->mergeCells(row_, start, 1, end - start + 1);
+    if (end > start) merge(row_, start, 1, end - start + 1);
 
     const size_t column = size_t(start);
     if (definition.vertical == Merge::First) {
@@ -238,8 +268,7 @@ void RtfDocumentBuilder::formatRow(const RowDefinition& row) {
     } else if (definition.vertical == Merge::Continued && mergeStartRow_[column] >= 0) {
       const int first = mergeStartRow_[column];
       const QTextTableCell top = table_->cellAt(first, start);
-      table_->mergeCells(first, start, row_ - first + 1,
-                         std::max(top.columnSpan(), end - start + 1));
+      merge(first, start, row_ - first + 1, std::max(top.columnSpan(), end - start + 1));
     } else {
       mergeStartRow_[column] = -1;
     }

@@ -72,6 +72,9 @@ class RtfDocumentBuilder {
   void advanceInTable();
   void formatRow(const RowDefinition& row);
   void moveToCell();
+  // Merges the area when no cell merged before reaches out of it.
+  bool merge(int row, int column, int rows, int columns);
+  bool canAppendColumn() const;
   int tableColumn();
   void addEdge(int edge);
   void applyColumnWidths();
