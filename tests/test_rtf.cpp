@@ -344,6 +344,8 @@ TEST(RtfReader, HostileFilesLoadAndShowWhatTheyHold) {
       {"bin_overrun.rtf", {"voor"}, {}},
       {"unbalanced_open.rtf", {"vet", "cursief", "nooit gesloten"}, {}},
       {"unbalanced_close.rtf", {"tekst"}, {"na het einde"}},
+      // Nested tables in a table merged whole, which then gets more cells than it defined.
+      {"nested_merged_table.rtf", {"diep", "a2", "c2"}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -616,24 +618,176 @@ TEST(RtfReader, DeferredPicturesAreLeftForTheCallerAtTheirShownSize) {
   EXPECT_EQ(QColor(large.pixel(800, 500)), QColor(10, 200, 30));
 }
 
-TEST(RtfReader, NestedTablesStayInTheirOuterCellOneRowALine) {
+namespace {
+// How many tables the text stands in, the outermost counted too; 0 for none.
+int tableDepthOf(const QTextDocument& document, const QString& text) {
+  const QTextCursor found = document.find(text);
+  EXPECT_FALSE(found.isNull()) << text.toStdString();
+  int depth = 0;
+  for (QTextFrame* frame = found.currentFrame(); frame != nullptr; frame = frame->parentFrame())
+    if (qobject_cast<QTextTable*>(frame) != nullptr) ++depth;
+  return depth;
+}
+}  // namespace
+
+TEST(RtfReader, NestedTablesAreTablesInTheirOuterCell) {
+  // Word's form: the nested row's cells first, its definition after them.
   QTextDocument& doc = *read(
-      "{\\rtf1\\ansi\\trowd\\cellx3000\\cellx6000"
-      "\\pard\\intbl\\itap2 a1\\nestcell b1\\nestcell"
-      "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}"
-      "\\pard\\intbl\\itap2 a2\\nestcell b2\\nestcell"
-      "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}"
-      "{\\nonesttables a1 b1 a2 b2}\\pard\\intbl\\itap1 \\cell rechts\\cell\\row}");
-  QTextTable* table = doc.find("a1").currentTable();
-  ASSERT_NE(table, nullptr);
-  EXPECT_EQ(table->columns(), 2);
-  EXPECT_EQ(table->rows(), 1);
-  EXPECT_EQ(table->cellAt(doc.find("a2")).column(), 0);
-  EXPECT_EQ(table->cellAt(doc.find("rechts")).column(), 1);
-  EXPECT_EQ(doc.find("a1").block().text(), QStringLiteral("a1\tb1\t"));
-  EXPECT_EQ(doc.find("a2").block().text(), QStringLiteral("a2\tb2\t"));
+      "{\\rtf1\\ansi{\\colortbl;\\red255\\green215\\blue0;\\red0\\green0\\blue255;}"
+      "\\trowd\\cellx3000\\cellx6000"
+      "\\pard\\intbl\\itap1 voor\\par"
+      "\\pard\\intbl\\itap2 {a1\\nestcell}{b1\\nestcell}"
+      "\\pard\\intbl\\itap2 {\\*\\nesttableprops\\trowd\\clcbpat1\\clbrdrb\\brdrs\\brdrw30\\brdrcf2"
+      "\\cellx1000\\cellx2500\\nestrow}{\\nonesttables a1\\tab b1\\par}"
+      "\\pard\\intbl\\itap2 a2\\nestcell\\nestcell"
+      "{\\*\\nesttableprops\\trowd\\clmgf\\cellx1000\\clmrg\\cellx2500\\nestrow}"
+      "\\pard\\intbl\\itap1 na\\cell rechts\\cell"
+      "\\pard\\intbl\\itap1 {\\trowd\\cellx3000\\cellx6000\\row}"
+      "\\pard na de tabel\\par}");
+  QTextTable* outer = doc.find("voor").currentTable();
+  QTextTable* inner = doc.find("a1").currentTable();
+  ASSERT_NE(outer, nullptr);
+  ASSERT_NE(inner, nullptr);
+  ASSERT_NE(inner, outer);
+  EXPECT_EQ(inner->parentFrame(), outer);
+  EXPECT_EQ(outer->rows(), 1);
+  EXPECT_EQ(outer->columns(), 2);
+  EXPECT_EQ(outer->cellAt(inner->firstPosition()).column(), 0);
+  EXPECT_EQ(inner->rows(), 2);
+  EXPECT_EQ(inner->columns(), 2);
+  EXPECT_EQ(inner->cellAt(doc.find("b1")).column(), 1);
+  EXPECT_EQ(inner->cellAt(doc.find("a2")).row(), 1);
+  EXPECT_EQ(inner->cellAt(doc.find("a2")).columnSpan(), 2);
+  // The nested row's own widths, shading and border.
+  const QList<QTextLength> widths = inner->format().columnWidthConstraints();
+  ASSERT_EQ(widths.size(), 2);
+  EXPECT_NEAR(widths[0].rawValue(), 1000 / 15.0, 0.01);
+  EXPECT_NEAR(widths[1].rawValue(), 1500 / 15.0, 0.01);
+  const QTextTableCellFormat shaded = inner->cellAt(0, 0).format().toTableCellFormat();
+  EXPECT_EQ(shaded.background().color(), QColor(255, 215, 0));
+  EXPECT_DOUBLE_EQ(shaded.bottomBorder(), 2);
+  EXPECT_EQ(shaded.bottomBorderBrush().color(), QColor(0, 0, 255));
+  EXPECT_EQ(inner->cellAt(0, 1).format().background().style(), Qt::NoBrush);
+  // The automatic colour turns black on the shaded nested cell only.
+  EXPECT_EQ(formatOf(doc, "a1").foreground().color(), QColor(Qt::black));
+  EXPECT_EQ(formatOf(doc, "b1").foreground().style(), Qt::NoBrush);
+  // After the nested table: the outer cell's text, the outer table's next cell, the page.
+  EXPECT_EQ(doc.find("na").currentTable(), outer);
+  EXPECT_GT(doc.find("na").position(), inner->lastPosition());
+  EXPECT_EQ(outer->cellAt(doc.find("rechts")).column(), 1);
+  EXPECT_EQ(doc.find("na de tabel").currentTable(), nullptr);
+  // The text for readers without nested tables is not shown as well.
   EXPECT_EQ(doc.toPlainText().count(QStringLiteral("a1")), 1);
-  EXPECT_DOUBLE_EQ(table->format().columnWidthConstraints().value(0).rawValue(), 200);
+}
+
+TEST(RtfReader, CorpusPagesHoldTheirNestedTable) {
+  for (const char* name : {"corpus/handmade-word_page.rtf", "corpus/libreoffice-office_page.rtf"}) {
+    SCOPED_TRACE(name);
+    QTextDocument doc;
+    LoadPageFile(kData + QLatin1String(name), doc);
+    QTextTable* outer = doc.find("Buitencel").currentTable();
+    QTextTable* inner = doc.find("Binnen geel").currentTable();
+    ASSERT_NE(outer, nullptr);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->parentFrame(), outer);
+    EXPECT_EQ(inner->rows(), 1);
+    EXPECT_EQ(inner->columns(), 2);
+    EXPECT_EQ(inner->cellAt(doc.find("Binnen twee")).column(), 1);
+    EXPECT_EQ(inner->cellAt(0, 0).format().background().color(), QColor(255, 215, 0));
+    EXPECT_EQ(doc.find("Onder binnen").currentTable(), outer);
+    EXPECT_EQ(outer->cellAt(doc.find("Rechts buiten")).column(), 1);
+    EXPECT_EQ(doc.find("Na de geneste tabel").currentTable(), nullptr);
+    EXPECT_EQ(doc.toPlainText().count(QStringLiteral("Binnen geel")), 1);
+  }
+}
+
+TEST(RtfReader, TablesNestedDeeperThanTheLimitAreLinesInTheDeepestCell) {
+  QByteArray rtf = "{\\rtf1\\ansi\\trowd\\cellx9000\\pard\\intbl\\itap1 niveau1\\par";
+  // Levels 2 to 6, each a cell with its name, then the cell holding the next level.
+  for (int level = 2; level <= 6; ++level)
+    rtf += "\\pard\\intbl\\itap" + QByteArray::number(level) + " niveau" +
+           QByteArray::number(level) + "\\par";
+  for (int level = 6; level >= 2; --level)
+    rtf += "\\pard\\intbl\\itap" + QByteArray::number(level) + " eind" + QByteArray::number(level) +
+           "\\nestcell{\\*\\nesttableprops\\trowd\\cellx" + QByteArray::number(level * 1000) +
+           "\\nestrow}";
+  rtf += "\\pard\\intbl\\itap1 terug\\cell\\row}";
+  QTextDocument& doc = *read(rtf);
+  EXPECT_EQ(tableDepthOf(doc, "niveau1"), 1);
+  EXPECT_EQ(tableDepthOf(doc, "niveau3"), 3);
+  EXPECT_EQ(tableDepthOf(doc, "niveau4"), 4);
+  EXPECT_EQ(tableDepthOf(doc, "niveau6"), 4);
+  EXPECT_EQ(tableDepthOf(doc, "eind6"), 4);
+  EXPECT_EQ(tableDepthOf(doc, "eind4"), 4);
+  EXPECT_EQ(tableDepthOf(doc, "eind3"), 3);
+  EXPECT_EQ(tableDepthOf(doc, "terug"), 1);
+  // The level-5 and 6 rows, written as text in the deepest cell: a line each.
+  EXPECT_EQ(doc.find("eind6").block().text(), QStringLiteral("eind6\t"));
+  EXPECT_EQ(doc.find("eind5").block().text(), QStringLiteral("eind5\t"));
+  // Each level's own width.
+  EXPECT_NEAR(
+      doc.find("eind3").currentTable()->format().columnWidthConstraints().value(0).rawValue(),
+      3000 / 15.0, 0.01);
+}
+
+TEST(RtfReader, NestedTablesBeyondTheLimitAreLinesOfText) {
+  QByteArray rtf = "{\\rtf1\\ansi\\trowd\\cellx4000\\pard\\intbl ";
+  for (int i = 0; i < 300; ++i)
+    rtf += QByteArray("\\pard\\intbl\\itap2 n") + QByteArray::number(i).rightJustified(3, '0') +
+           "\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000\\nestrow}\\pard\\intbl\\itap1 o\\par";
+  rtf += "\\cell\\row}";
+  QTextDocument& doc = *read(rtf);
+  QTextTable* outer = doc.find("o").currentTable();
+  ASSERT_NE(outer, nullptr);
+  EXPECT_EQ(outer->childFrames().size(), 256);
+  EXPECT_EQ(tableDepthOf(doc, "n255"), 2);
+  EXPECT_EQ(tableDepthOf(doc, "n256"), 1);
+  EXPECT_EQ(doc.find("n299").block().text(), QStringLiteral("n299\t"));
+}
+
+TEST(RtfReader, MalformedNestedTablesKeepAllTheirText) {
+  struct Case {
+    const char* name;
+    QByteArray rtf;
+    QStringList shown;
+  };
+  const QByteArray outer = "{\\rtf1\\ansi\\trowd\\cellx4000\\cellx8000\\pard\\intbl ";
+  const QByteArray props = "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}";
+  const Case cases[] = {
+      {"a nested cell's end outside any table",
+       "{\\rtf1\\ansi voor\\nestcell na\\par}",
+       {"voor\tna"}},
+      {"a nested row without cells",
+       outer + "links" + props + "midden\\cell rechts\\cell\\row\\pard daarna}",
+       {"links", "midden", "rechts", "daarna"}},
+      {"a nested row's definition outside a table",
+       "{\\rtf1\\ansi voor" + props + " na\\par}",
+       {"voor", "na"}},
+      {"a jump from level 1 to 5",
+       outer + "buiten\\par\\pard\\intbl\\itap5 diep1\\nestcell diep2\\nestcell" + props +
+           "\\pard\\intbl\\itap1 terug\\cell\\cell\\row}",
+       {"buiten", "diep1\tdiep2", "terug"}},
+      {"a nested table never closed", outer + "\\itap2 open1\\nestcell open2", {"open1", "open2"}},
+      {"a nested table left by the outer cell's end",
+       outer +
+           "\\itap2 binnen\\nestcell\\pard\\intbl\\itap1 buiten\\cell rechts\\cell\\row\\pard na}",
+       {"binnen", "buiten", "rechts", "na"}},
+      {"an outer row's end inside a nested table",
+       outer + "\\itap2 binnen\\nestcell\\row verder\\par}",
+       {"binnen", "verder"}},
+      {"a nested row's definition never closed",
+       outer + "\\itap2 binnen\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000",
+       {"binnen"}},
+      {"level 0 inside a nested cell",
+       outer + "\\itap2 binnen\\nestcell\\itap0 buiten\\par" + props + " einde}",
+       {"binnen", "buiten", "einde"}},
+      {"a nested cell's end at level 1", outer + "een\\nestcell twee\\cell\\row}", {"een\ttwee"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString text = read(c.rtf)->toPlainText();
+    for (const QString& part : c.shown) EXPECT_TRUE(text.contains(part)) << text.toStdString();
+  }
 }
 
 TEST(RtfReader, AShapeFloatsBesideItsWholeParagraphWhereverItsAnchorStands) {

@@ -180,6 +180,53 @@ TEST(RtfPage, WordStylePageShowsShapesMetafilesListsAndMergedCells) {
             15);
 }
 
+TEST(RtfPage, NestedTablesShowTheirShadedCellAndBorderInsideTheOuterCell) {
+  for (const char* name : {"libreoffice-office_page", "handmade-word_page"}) {
+    SCOPED_TRACE(name);
+    ShownPage shown = show(QLatin1String(name));
+    RtfPageView& view = *shown.view;
+    const QImage& image = shown.image;
+    const QColor yellow(255, 215, 0), blue(0, 0, 255);
+
+    // The outer cell reaches from its first line to its last, and stops where the next begins.
+    const QRectF first = rectOf(view, QStringLiteral("Buitencel"));
+    const QRectF last = rectOf(view, QStringLiteral("Onder binnen"));
+    const QRectF next = rectOf(view, QStringLiteral("Rechts buiten"));
+    const QRect outerCell(QPoint(int(first.left()) - 10, int(first.top()) - 10),
+                          QPoint(int(next.left()) - 1, int(last.bottom()) + 10));
+
+    // The inner cell's shading: all of it in the outer cell, above the outer cell's last line,
+    // and wide as its \cellx says (1417 and 1700 twips).
+    QRect shaded;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (near(image.pixel(x, y), yellow, 8)) shaded |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(shaded.isEmpty());
+    EXPECT_TRUE(outerCell.contains(shaded))
+        << shaded.x() << "," << shaded.y() << " " << shaded.width() << "x" << shaded.height();
+    EXPECT_GT(shaded.width(), 80);
+    EXPECT_LT(shaded.width(), 120);
+    EXPECT_GT(shaded.height(), 12);
+    EXPECT_LT(shaded.bottom(), last.top());
+    EXPECT_TRUE(shaded.contains(rectOf(view, QStringLiteral("Binnen geel")).center().toPoint()));
+
+    // Its blue border: a line under the whole cell, and one at its left.
+    const QRect under(shaded.left(), shaded.bottom() + 1, shaded.width(), 4);
+    EXPECT_GT(countPixels(image, under, [&](QRgb p) { return near(p, blue, 60); }),
+              shaded.width() * 3 / 4);
+    const QRect left(shaded.left() - 4, shaded.top(), 4, shaded.height());
+    EXPECT_GT(countPixels(image, left, [&](QRgb p) { return near(p, blue, 60); }),
+              shaded.height() * 3 / 4);
+
+    // The text after the nested table, in its cell and on the page, is still shown.
+    const QRect lastLine = last.toRect();
+    EXPECT_GT(countPixels(image, lastLine, [](QRgb p) { return gray(p) > 200; }), 20);
+    const QRect after = rectOf(view, QStringLiteral("Na de geneste tabel")).toRect();
+    EXPECT_GT(after.top(), outerCell.bottom() - 10);
+    EXPECT_GT(countPixels(image, after, [](QRgb p) { return gray(p) > 200; }), 40);
+  }
+}
+
 TEST(RtfPage, AnUnchangedPageIsShownFromTheDocumentAlreadyBuilt) {
   QTemporaryDir folder;
   const QString one = folder.filePath(QStringLiteral("een.rtf"));

@@ -6,20 +6,13 @@
 
 #include "platform/rtf/RtfCodePages.h"
 #include "platform/rtf/RtfParser.h"
+#include "platform/rtf/RtfWords.h"
+
+using rtf_words::clampParam;
+using rtf_words::is;
+using rtf_words::isOneOf;
 
 namespace {
-bool is(QByteArrayView name, std::string_view word) {
-  return name.size() == qsizetype(word.size()) &&
-         std::equal(word.begin(), word.end(), name.begin());
-}
-
-template <size_t N>
-bool isOneOf(QByteArrayView name, const std::array<std::string_view, N>& words) {
-  for (std::string_view word : words)
-    if (is(name, word)) return true;
-  return false;
-}
-
 // Destinations that hold nothing to show. AbiWord writes its own frame settings
 // (abiframeprops) without \*.
 constexpr std::array<std::string_view, 42> kIgnoredDestinations = {
@@ -49,8 +42,6 @@ constexpr std::array<std::string_view, 42> kIgnoredDestinations = {
 // Destinations whose text is shown like the body's.
 constexpr std::array<std::string_view, 7> kShownDestinations = {
     "field", "fldrslt", "shppict", "object", "result", "shprslt", "shptxt"};
-
-int clampParam(int value, int low, int high) { return std::clamp(value, low, high); }
 }  // namespace
 
 void RtfParser::handleSymbol(char symbol) {
@@ -135,6 +126,9 @@ void RtfParser::handleWord(const RtfToken& token) {
     case RtfDestination::ShapeProperty:
     case RtfDestination::ShapePropertyName:
     case RtfDestination::ShapePropertyValue:
+      return;
+    case RtfDestination::NestedRowProperties:
+      if (is(name, "nestrow")) endNestedRow();
       return;
     case RtfDestination::ListLevelText:
       if (is(name, "u")) emitChar(char16_t(param < 0 ? param + 65536 : param));
@@ -228,10 +222,9 @@ bool RtfParser::handleDestinationWord(QByteArrayView name) {
     // The result is what older readers show instead of the shape: not wanted when it showed.
     if (shapeShown_) destination = RtfDestination::Skip;
   } else if (is(name, "nesttableprops")) {
-    // A nested table's row ends here; its cells have been laid out in the outer cell, one row a
-    // line. Its row definition is not the outer table's.
-    endParagraph();
-    destination = RtfDestination::Skip;
+    // A nested row's definition, after its cells: read ahead when the row began. Only the row's
+    // end counts here; its \trowd is not the outer table's.
+    destination = RtfDestination::NestedRowProperties;
   } else if (is(name, "shpinst")) {
     // Its properties and text box are read within it.
   } else if (isOneOf(name, kIgnoredDestinations)) {
@@ -398,9 +391,9 @@ bool RtfParser::handleParaWord(QByteArrayView name, bool hasParam, int param) {
   else if (is(name, "slmult"))
     para.lineMultiple = !hasParam || param != 0;
   else if (is(name, "intbl"))
-    para.inTable = true;
+    para.tableLevel = std::max(para.tableLevel, 1);
   else if (is(name, "itap"))
-    para.inTable = param > 0;
+    para.tableLevel = clampParam(param, 0, kMaxTableLevel);
   else if (is(name, "ls"))
     para.listOverride = param;
   else if (is(name, "ilvl"))
@@ -427,7 +420,7 @@ bool RtfParser::handleBorderWord(QByteArrayView name, bool hasParam, int param) 
     if (is(name, kCellSides[size_t(side)])) {
       borderTarget_ = BorderTarget::Cell;
       borderSide_ = side;
-      cellBeingDefined_.borders[side] = RtfBorder{.on = true};
+      defining_->cellBeingDefined.borders[side] = RtfBorder{.on = true};
       return true;
     }
   }
@@ -435,7 +428,7 @@ bool RtfParser::handleBorderWord(QByteArrayView name, bool hasParam, int param) 
     if (is(name, kRowSides[size_t(side)])) {
       borderTarget_ = BorderTarget::Row;
       borderSide_ = side;
-      rowBorders_[side] = RtfBorder{.on = true};
+      defining_->rowBorders[side] = RtfBorder{.on = true};
       return true;
     }
   }
@@ -474,10 +467,10 @@ void RtfParser::applyToBorders(const std::function<void(RtfBorder&)>& change) {
       }
       return;
     case BorderTarget::Cell:
-      change(cellBeingDefined_.borders[borderSide_]);
+      change(defining_->cellBeingDefined.borders[borderSide_]);
       return;
     case BorderTarget::Row:
-      change(rowBorders_[borderSide_]);
+      change(defining_->rowBorders[borderSide_]);
       return;
   }
 }
@@ -523,71 +516,6 @@ bool RtfParser::handleShapeWord(QByteArrayView name, int param) {
     leftMargin_ = std::max(0, int(twips));
   } else if (is(name, "margr")) {
     rightMargin_ = std::max(0, int(twips));
-  } else {
-    return false;
-  }
-  return true;
-}
-
-void RtfParser::endCellDefinition(int rightEdge) {
-  if (row_.cells.size() >= 64) return;
-  RtfDocumentBuilder::CellDefinition cell;
-  cell.rightEdge = rightEdge;
-  if (const auto shading = shadingColor(cellBeingDefined_.shading)) cell.background = *shading;
-  // A side the cell leaves open takes the row's border: its outer edge, or the one between
-  // cells.
-  const bool first = row_.cells.empty();
-  const RtfBorder* fallback[4] = {&rowBorders_[kTop], first ? &rowBorders_[kLeft] : &rowBorders_[5],
-                                  &rowBorders_[kBottom], &rowBorders_[5]};
-  for (int side = 0; side < 4; ++side) {
-    const RtfBorder& own = cellBeingDefined_.borders[side];
-    cell.borders[size_t(side)] = borderPen(own.on ? own : *fallback[side]);
-  }
-  if (!rowBorders_[5].on && rowBorders_[kRight].on)
-    cell.borders[kRight] = borderPen(rowBorders_[kRight]);
-  cell.horizontal = cellBeingDefined_.horizontal;
-  cell.vertical = cellBeingDefined_.vertical;
-  row_.cells.push_back(cell);
-  cellBeingDefined_ = CellState();
-  if (borderTarget_ == BorderTarget::Cell) borderTarget_ = BorderTarget::None;
-}
-
-bool RtfParser::handleTableWord(QByteArrayView name, int param) {
-  using Merge = RtfDocumentBuilder::Merge;
-  if (is(name, "trowd")) {
-    row_ = RtfDocumentBuilder::RowDefinition();
-    cellBeingDefined_ = CellState();
-    for (RtfBorder& border : rowBorders_) border = RtfBorder();
-    if (borderTarget_ != BorderTarget::Paragraph) borderTarget_ = BorderTarget::None;
-  } else if (is(name, "cellx")) {
-    endCellDefinition(clampParam(param, 0, 31680));
-  } else if (is(name, "clcbpat")) {
-    cellBeingDefined_.shading.fill = param;
-  } else if (is(name, "clcfpat")) {
-    cellBeingDefined_.shading.pattern = param;
-  } else if (is(name, "clshdng")) {
-    cellBeingDefined_.shading.share = clampParam(param, 0, 10000);
-  } else if (is(name, "clmgf")) {
-    cellBeingDefined_.horizontal = Merge::First;
-  } else if (is(name, "clmrg")) {
-    cellBeingDefined_.horizontal = Merge::Continued;
-  } else if (is(name, "clvmgf")) {
-    cellBeingDefined_.vertical = Merge::First;
-  } else if (is(name, "clvmrg")) {
-    cellBeingDefined_.vertical = Merge::Continued;
-  } else if (is(name, "nestcell")) {
-    emitChar(u'\t');
-  } else if (is(name, "nestrow")) {
-    // Only inside \nesttableprops, which ends the nested row.
-  } else if (is(name, "cell")) {
-    beginBodyContent();
-    builder_.endCell(blockFormat(), row_);
-    paragraphStarted_ = false;
-    ++cellIndex_;
-  } else if (is(name, "row")) {
-    builder_.endRow();
-    paragraphStarted_ = false;
-    cellIndex_ = 0;
   } else {
     return false;
   }

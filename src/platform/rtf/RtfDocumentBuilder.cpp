@@ -12,12 +12,14 @@ constexpr double kTwipsPerPixel = 15.0;
 constexpr int kMaxColumns = 64;
 constexpr int kMaxRows = 4096;
 constexpr int kMaxRowsForNewColumns = 256;
+// Cells a merge may cover, beyond which it is left out: checking them costs time for each.
+constexpr int kMaxMergedCells = 4096;
 // Frames cost far more to lay out than characters: beyond this many pictures, none floats.
 constexpr int kMaxFloats = 256;
 }  // namespace
 
-RtfDocumentBuilder::RtfDocumentBuilder(QTextDocument& document)
-    : document_(document), cursor_(&document) {}
+RtfDocumentBuilder::RtfDocumentBuilder(QTextDocument& document, RowSource rowAt)
+    : document_(document), cursor_(&document), rowAt_(std::move(rowAt)) {}
 
 void RtfDocumentBuilder::flush() {
   if (pending_.isEmpty()) return;
@@ -102,15 +104,18 @@ void RtfDocumentBuilder::finish(const QTextBlockFormat& format) {
   cursor_.setBlockFormat(format);
 }
 
-void RtfDocumentBuilder::setInTable(bool inTable, const RowDefinition& row) {
-  if (!inTable) {
-    if (table_ != nullptr) leaveTable();
-    return;
+void RtfDocumentBuilder::setTableLevel(int level) {
+  level = std::clamp(level, 0, kMaxTableDepth);
+  if (level == tableDepth() && !rowEnded_ && !cellEnded_) return;
+  while (tableDepth() > level) leaveTable();
+  if (table_ != nullptr) advanceInTable();
+  while (tableDepth() < level) {
+    if (table_ != nullptr && nestedTables_ >= kMaxNestedTables) return;
+    startTable(rowAt_(tableDepth() + 1));
   }
-  if (table_ == nullptr) {
-    startTable(row);
-    return;
-  }
+}
+
+void RtfDocumentBuilder::advanceInTable() {
   if (rowEnded_) {
     if (table_->rows() >= kMaxRows) return;
     flush();
@@ -119,7 +124,7 @@ void RtfDocumentBuilder::setInTable(bool inTable, const RowDefinition& row) {
     column_ = 0;
     rowEnded_ = false;
     cellEnded_ = false;
-    formatRow(row);
+    formatRow(rowAt_(tableDepth()));
     moveToCell();
     return;
   }
@@ -132,13 +137,40 @@ void RtfDocumentBuilder::setInTable(bool inTable, const RowDefinition& row) {
 int RtfDocumentBuilder::tableColumn() {
   // A row may hold more cells than it defined; widen the table rather than lose text.
   while (size_t(column_) >= cellStart_.size()) {
-    if (table_->columns() >= kMaxColumns) return cellStart_.empty() ? 0 : cellStart_.back();
+    if (table_->columns() >= kMaxColumns || !canAppendColumn())
+      return cellStart_.empty() ? 0 : cellStart_.back();
     table_->appendColumns(1);
     edges_.push_back((edges_.empty() ? 0 : edges_.back()) + 1440);
     mergeStartRow_.push_back(-1);
     cellStart_.push_back(table_->columns() - 1);
   }
   return cellStart_[size_t(column_)];
+}
+
+bool RtfDocumentBuilder::canAppendColumn() const {
+  // QTextTable leaves its grid broken when it appends a column beside a cell that spans rows.
+  const int last = table_->columns() - 1;
+  for (int r = 0; r < table_->rows(); ++r)
+    if (table_->cellAt(r, last).rowSpan() > 1) return false;
+  return true;
+}
+
+bool RtfDocumentBuilder::merge(int row, int column, int rows, int columns) {
+  if (rows < 1 || columns < 1 || row + rows > table_->rows() ||
+      column + columns > table_->columns() || rows * columns > kMaxMergedCells)
+    return false;
+  // Only cells wholly inside the area are merged: QTextTable's grid does not survive a merge that
+  // cuts through a cell merged before.
+  for (int r = row; r < row + rows; ++r) {
+    for (int c = column; c < column + columns; ++c) {
+      const QTextTableCell cell = table_->cellAt(r, c);
+      if (cell.row() < row || cell.column() < column || cell.row() + cell.rowSpan() > row + rows ||
+          cell.column() + cell.columnSpan() > column + columns)
+        return false;
+    }
+  }
+  table_->mergeCells(row, column, rows, columns);
+  return true;
 }
 
 void RtfDocumentBuilder::moveToCell() {
@@ -157,6 +189,7 @@ void RtfDocumentBuilder::addEdge(int edge) {
   // the tables pages hold. Further down, a new edge goes to the column it falls in.
   if (int(edges_.size()) >= kMaxColumns || row_ > kMaxRowsForNewColumns) return;
   const int column = int(at - edges_.begin());
+  if (column >= table_->columns() && !canAppendColumn()) return;
   edges_.insert(at, edge);
   mergeStartRow_.insert(mergeStartRow_.begin() + column, -1);
   if (column >= table_->columns()) {
@@ -172,7 +205,7 @@ void RtfDocumentBuilder::addEdge(int edge) {
     if (added.row() != r || added.column() != column || added.columnSpan() != 1) continue;
     if (right.row() != r || right.column() != column + 1) continue;
     added.setFormat(right.format().toTableCellFormat());
-    table_->mergeCells(r, column, right.rowSpan(), right.columnSpan() + 1);
+    merge(r, column, right.rowSpan(), right.columnSpan() + 1);
   }
 }
 
@@ -210,7 +243,7 @@ void RtfDocumentBuilder::formatRow(const RowDefinition& row) {
     if (definition.horizontal == Merge::Continued && !cellStart_.empty()) {
       const int first = cellStart_.back();
       cellStart_.push_back(first);
-      table_->mergeCells(row_, first, 1, end - first + 1);
+      merge(row_, first, 1, end - first + 1);
       start = end + 1;
       continue;
     }
@@ -234,7 +267,7 @@ void RtfDocumentBuilder::formatRow(const RowDefinition& row) {
     side(2, &F::setBottomBorder, &F::setBottomBorderBrush, &F::setBottomBorderStyle);
     side(3, &F::setRightBorder, &F::setRightBorderBrush, &F::setRightBorderStyle);
     cell.setFormat(format);
-    if (end > start) table_->mergeCells(row_, start, 1, end - start + 1);
+    if (end > start) merge(row_, start, 1, end - start + 1);
 
     const size_t column = size_t(start);
     if (definition.vertical == Merge::First) {
@@ -242,8 +275,7 @@ void RtfDocumentBuilder::formatRow(const RowDefinition& row) {
     } else if (definition.vertical == Merge::Continued && mergeStartRow_[column] >= 0) {
       const int first = mergeStartRow_[column];
       const QTextTableCell top = table_->cellAt(first, start);
-      table_->mergeCells(first, start, row_ - first + 1,
-                         std::max(top.columnSpan(), end - start + 1));
+      merge(first, start, row_ - first + 1, std::max(top.columnSpan(), end - start + 1));
     } else {
       mergeStartRow_[column] = -1;
     }
@@ -253,6 +285,12 @@ void RtfDocumentBuilder::formatRow(const RowDefinition& row) {
 
 void RtfDocumentBuilder::startTable(const RowDefinition& row) {
   flush();
+  if (table_ != nullptr) {
+    // A table in the current cell: the one around it carries on once it ends.
+    outer_.push_back({table_, row_, column_, rowEnded_, cellEnded_, std::move(edges_),
+                      std::move(cellStart_), std::move(mergeStartRow_)});
+    ++nestedTables_;
+  }
   QTextTableFormat format;
   format.setCellPadding(2);
   format.setCellSpacing(0);
@@ -264,6 +302,7 @@ void RtfDocumentBuilder::startTable(const RowDefinition& row) {
   format.setBorderBrush(Qt::transparent);
   format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
   edges_.clear();
+  cellStart_.clear();
   for (const CellDefinition& cell : row.cells)
     if (int(edges_.size()) < kMaxColumns) edges_.push_back(cell.rightEdge);
   std::sort(edges_.begin(), edges_.end());
@@ -283,23 +322,44 @@ void RtfDocumentBuilder::startTable(const RowDefinition& row) {
 
 void RtfDocumentBuilder::leaveTable() {
   flush();
-  table_ = nullptr;
-  cursor_.movePosition(QTextCursor::End);
+  // What follows goes in the block after the table: in the document, or in the outer cell.
+  const int after = table_->lastPosition() + 1;
+  if (outer_.empty()) {
+    table_ = nullptr;
+    rowEnded_ = false;
+    cellEnded_ = false;
+  } else {
+    OuterTable& outer = outer_.back();
+    table_ = outer.table;
+    row_ = outer.row;
+    column_ = outer.column;
+    rowEnded_ = outer.rowEnded;
+    cellEnded_ = outer.cellEnded;
+    edges_ = std::move(outer.edges);
+    cellStart_ = std::move(outer.cellStart);
+    mergeStartRow_ = std::move(outer.mergeStartRow);
+    outer_.pop_back();
+  }
+  cursor_.setPosition(after);
   paragraphEmpty_ = true;
 }
 
-void RtfDocumentBuilder::endCell(const QTextBlockFormat& format, const RowDefinition& row) {
-  setInTable(true, row);
+bool RtfDocumentBuilder::endCell(int level, const QTextBlockFormat& format) {
+  setTableLevel(level);
+  if (tableDepth() != level) return false;
   flush();
   const int column = tableColumn();
   const QTextTableCell cell = table_->cellAt(row_, column);
   if (cell.row() == row_ && cell.column() == column) cursor_.setBlockFormat(format);
   ++column_;
   cellEnded_ = true;
+  return true;
 }
 
-void RtfDocumentBuilder::endRow() {
-  if (table_ == nullptr) return;
+bool RtfDocumentBuilder::endRow(int level) {
+  if (level < 1 || tableDepth() < level) return false;
+  while (tableDepth() > level) leaveTable();
   flush();
   rowEnded_ = true;
+  return true;
 }

@@ -7,13 +7,14 @@
 #include <QTextFrameFormat>
 #include <QTextTable>
 #include <array>
+#include <functional>
 #include <vector>
 
 class QTextDocument;
 
 // Writes what the reader finds into a QTextDocument: runs of text, paragraph ends, pictures and
-// simple tables. Text is collected and inserted in runs of one format, which keeps large files
-// fast.
+// tables, a table nested in another's cell included. Text is collected and inserted in runs of one
+// format, which keeps large files fast.
 class RtfDocumentBuilder {
  public:
   enum class Merge { None, First, Continued };
@@ -31,7 +32,16 @@ class RtfDocumentBuilder {
     std::vector<CellDefinition> cells;
   };
 
-  explicit RtfDocumentBuilder(QTextDocument& document);
+  // Tables nest this deep at most: a deeper one is left to the caller to write as lines of text
+  // in the deepest cell there is. Each nesting level costs layout time for all it holds.
+  static constexpr int kMaxTableDepth = 4;
+  // Beyond this many tables inside other tables, further ones are lines of text as well.
+  static constexpr int kMaxNestedTables = 256;
+
+  // `rowAt` gives the definition of the row that begins at a table level (1 the outermost); it is
+  // asked once for each row, when the row's first content arrives.
+  using RowSource = std::function<const RowDefinition&(int level)>;
+  RtfDocumentBuilder(QTextDocument& document, RowSource rowAt);
 
   void addText(QStringView text, const QTextCharFormat& format);
   // Adds the picture under a name of its own, which it returns. A null image stands for one
@@ -41,11 +51,17 @@ class RtfDocumentBuilder {
                    QTextFrameFormat::Position side = QTextFrameFormat::InFlow);
   // Ends the current paragraph, giving it the properties that held at its end.
   void endParagraph(const QTextBlockFormat& format);
-  // The paragraph being written is inside a table (or not); called before its content.
-  void setInTable(bool inTable, const RowDefinition& row);
-  void endCell(const QTextBlockFormat& format, const RowDefinition& row);
-  void endRow();
+  // The paragraph being written is in a table this deep (0: in none); called before its content.
+  // Tables are started, and ones deeper left, to get there.
+  void setTableLevel(int level);
+  // End a cell or a row of the table at `level`, leaving any deeper one. False when there is no
+  // table that deep to end it in (one beyond the nesting limits, or none at all).
+  bool endCell(int level, const QTextBlockFormat& format);
+  bool endRow(int level);
   void finish(const QTextBlockFormat& format);
+
+  // How deep in tables the text now goes.
+  int tableDepth() const { return table_ == nullptr ? 0 : int(outer_.size()) + 1; }
 
   bool paragraphIsEmpty() const { return paragraphEmpty_; }
 
@@ -53,8 +69,12 @@ class RtfDocumentBuilder {
   void flush();
   void startTable(const RowDefinition& row);
   void leaveTable();
+  void advanceInTable();
   void formatRow(const RowDefinition& row);
   void moveToCell();
+  // Merges the area when no cell merged before reaches out of it.
+  bool merge(int row, int column, int rows, int columns);
+  bool canAppendColumn() const;
   int tableColumn();
   void addEdge(int edge);
   void applyColumnWidths();
@@ -66,6 +86,8 @@ class RtfDocumentBuilder {
   bool paragraphEmpty_ = true;
   int imageCount_ = 0;
 
+  RowSource rowAt_;
+  // The innermost table being written; the tables around it wait in outer_, outermost first.
   QTextTable* table_ = nullptr;
   int row_ = 0;
   int column_ = 0;
@@ -75,4 +97,16 @@ class RtfDocumentBuilder {
   std::vector<int> edges_;
   std::vector<int> cellStart_;      // by cell of the current row: its first table column
   std::vector<int> mergeStartRow_;  // by column: the row a vertical merge began in, -1 none
+  struct OuterTable {
+    QTextTable* table;
+    int row;
+    int column;
+    bool rowEnded;
+    bool cellEnded;
+    std::vector<int> edges;
+    std::vector<int> cellStart;
+    std::vector<int> mergeStartRow;
+  };
+  std::vector<OuterTable> outer_;
+  int nestedTables_ = 0;
 };

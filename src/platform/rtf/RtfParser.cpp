@@ -25,7 +25,15 @@ QColor mix(const QColor& under, const QColor& over, double share) {
 }  // namespace
 
 RtfParser::RtfParser(QByteArrayView data, QTextDocument& document, RtfDeferredPictures* deferred)
-    : tokenizer_(data), deferred_(deferred), builder_(document) {}
+    : tokenizer_(data),
+      deferred_(deferred),
+      builder_(document,
+               [this](int level) -> const RtfDocumentBuilder::RowDefinition& {
+                 return rowDefinition(level);
+               }),
+      // A sound file has each nested row's bytes read ahead once for every level it stands in;
+      // one that never ends its rows is not read ahead without end.
+      readAheadLeft_(qint64(data.size()) * RtfDocumentBuilder::kMaxTableDepth + 65536) {}
 
 void RtfParser::run() {
   while (!finished_) {
@@ -222,7 +230,7 @@ void RtfParser::emitChar(char16_t c) {
 }
 
 void RtfParser::beginBodyContent() {
-  builder_.setInTable(state_.para.inTable, row_);
+  builder_.setTableLevel(state_.para.tableLevel);
   if (paragraphStarted_) return;
   paragraphStarted_ = true;
   if (state_.para.listOverride > 0 && !lists_.empty()) {
@@ -295,8 +303,11 @@ std::optional<QColor> RtfParser::shadingColor(const RtfShading& shading) const {
 std::optional<QColor> RtfParser::backdrop() {
   if (const auto highlight = color(state_.chars.background)) return highlight;
   if (const auto shading = shadingColor(state_.para.shading)) return shading;
-  if (state_.para.inTable && size_t(cellIndex_) < row_.cells.size()) {
-    const QColor& cell = row_.cells[size_t(cellIndex_)].background;
+  const int depth = builder_.tableDepth();
+  const TableLevel* level = depth > 0 ? &tableLevels_[size_t(depth - 1)] : nullptr;
+  if (state_.para.tableLevel > 0 && level != nullptr &&
+      size_t(level->cellIndex) < level->row.cells.size()) {
+    const QColor& cell = level->row.cells[size_t(level->cellIndex)].background;
     if (cell.isValid()) return cell;
   }
   return std::nullopt;

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -24,6 +25,8 @@ class RtfParser {
   void run();
 
   static constexpr int kMaxDepth = 512;
+  // \itap beyond this is taken as this; tables that deep are lines of text anyway.
+  static constexpr int kMaxTableLevel = 255;
 
  private:
   // RtfParser.cpp: the token loop, groups and text.
@@ -49,7 +52,6 @@ class RtfParser {
   bool handleDestinationWord(QByteArrayView name);
   bool handleCharWord(QByteArrayView name, bool hasParam, int param);
   bool handleParaWord(QByteArrayView name, bool hasParam, int param);
-  bool handleTableWord(QByteArrayView name, int param);
   bool handlePictureWord(QByteArrayView name, int param);
   bool handleListWord(QByteArrayView name, int param);
   bool handleBorderWord(QByteArrayView name, bool hasParam, int param);
@@ -60,7 +62,15 @@ class RtfParser {
   QPen borderPen(const RtfBorder& border) const;
   // What stands behind text written now: its highlight, its paragraph's or its cell's shading.
   std::optional<QColor> backdrop();
+
+  // RtfTableWords.cpp: table rows and cells, nested ones included.
+  bool handleTableWord(QByteArrayView name, int param);
+  bool handleRowDefinitionWord(QByteArrayView name, int param);
   void endCellDefinition(int rightEdge);
+  const RtfDocumentBuilder::RowDefinition& rowDefinition(int level);
+  void readNestedRowAhead(int level);
+  void endNestedCell();
+  void endNestedRow();
 
   RtfTokenizer tokenizer_;
   RtfDeferredPictures* deferred_;
@@ -86,7 +96,6 @@ class RtfParser {
   QString levelText_;
   RtfPicture picture_;
   qint64 pixelBudget_ = RtfPicture::kMaxDocumentPixels;
-  RtfDocumentBuilder::RowDefinition row_;
   // The cell being defined, up to its \cellx.
   struct CellState {
     RtfShading shading;
@@ -94,9 +103,19 @@ class RtfParser {
     RtfDocumentBuilder::Merge horizontal = RtfDocumentBuilder::Merge::None;
     RtfDocumentBuilder::Merge vertical = RtfDocumentBuilder::Merge::None;
   };
-  CellState cellBeingDefined_;
-  RtfBorder rowBorders_[6];  // \trbrdrt, l, b, r, h, v
-  int cellIndex_ = 0;        // the cell text goes to, counted in its row
+  // A table level's row as defined so far, and the cell its text goes to.
+  struct TableLevel {
+    RtfDocumentBuilder::RowDefinition row;
+    CellState cellBeingDefined;
+    RtfBorder rowBorders[6];  // \trbrdrt, l, b, r, h, v
+    int cellIndex = 0;        // counted in its row
+  };
+  std::array<TableLevel, RtfDocumentBuilder::kMaxTableDepth> tableLevels_;  // by level - 1
+  // Where row and cell definitions go: the outer table's, but a nested row's while it is read
+  // ahead.
+  TableLevel* defining_ = &tableLevels_[0];
+  // Bytes the reading ahead may still go over: a bound on it in files that never end a row.
+  qint64 readAheadLeft_ = 0;
   // Where \brdrw, \brdrcf and the style words go: the paragraph's, the cell's or the row's.
   enum class BorderTarget { None, Paragraph, Cell, Row };
   BorderTarget borderTarget_ = BorderTarget::None;

@@ -20,7 +20,9 @@ enum class RtfDestination {
   ListText,       // \listtext: shown only when the file has no list table to number from
   ShapeProperty,  // \sp inside a shape's instructions
   ShapePropertyName,
-  ShapePropertyValue,  // an \sv: only a picture in it (the shape's own) is shown
+  ShapePropertyValue,   // an \sv: only a picture in it (the shape's own) is shown
+  NestedRowProperties,  // \nesttableprops: a nested row's definition, already read ahead; only
+                        // its \nestrow, the row's end, counts
 };
 
 enum class RtfUnderline { None, Single, Double, Dotted, Dashed, Wave, Word, Thick };
@@ -81,7 +83,7 @@ struct RtfParaState {
   int spaceAfter = 0;
   int lineSpacing = 0;  // \sl: 0 single, >0 at least, <0 exactly (unless \slmult)
   bool lineMultiple = false;
-  bool inTable = false;
+  int tableLevel = 0;    // \intbl, \itap: 0 outside tables, 1 the outer one, 2 one in its cell...
   int listOverride = 0;  // \ls
   int listLevel = 0;     // \ilvl
   RtfShading shading;

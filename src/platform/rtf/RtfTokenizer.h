@@ -23,6 +23,8 @@ class RtfTokenizer {
   // The raw bytes of \binN: at most what is left of the input.
   QByteArrayView readBinary(qint64 count);
   qsizetype position() const { return pos_; }
+  // What is still to be read, for reading ahead without moving on.
+  QByteArrayView remaining() const { return data_.sliced(pos_); }
 
   static constexpr qsizetype kMaxWordLength = 32;
   static constexpr int kMaxParamDigits = 10;

@@ -2,7 +2,8 @@
 """Writes handmade-word_page.rtf: a page in the style of older Word and WordPad, with what those
 writers put in that LibreOffice does not: \\pntext lists, shapes with \\shprslt fallbacks, a shape
 group, \\wmetafile8 and EMF pictures, \\clmgf/\\clvmgf merges, \\plain without \\fs, Windows
-script-suffixed font names."""
+script-suffixed font names, a table nested in a cell (\\itap, \\nestcell, \\nesttableprops and
+the \\nonesttables text for readers without nested tables)."""
 import struct
 import zlib
 
@@ -66,8 +67,20 @@ mark = png(40, 40, lambda x, y: (0, 200, 0))
 emf = emf_with_bitmap(32, 16, (255, 0, 255))  # magenta in BGR is the same
 wmf = wmf_vector_only()
 
+
+def box(colour, width):
+    return "".join(rf"\clbrdr{side}\brdrs\brdrw{width}\brdrcf{colour}" for side in "tlbr")
+
+
+# Word writes a nested row's definition after its cells; the outer row's comes before them and
+# again at its end.
+outer_row = (r"\trowd\trgaph108\trleft0" + box(10, 15) + r"\cellx4500" + box(10, 15) +
+             r"\cellx9000")
+inner_row = (r"\trowd\trgaph108\trleft0\clcbpat8" + box(9, 45) + r"\cellx1700" + box(9, 45) +
+             r"\cellx3400")
+
 page = r"""{\rtf1\ansi\ansicpg1252\deff0\deflang1043{\fonttbl{\f0\fswiss\fcharset0 Arial;}{\f1\fswiss\fcharset238 Arial CE;}{\f2\froman\fcharset161 Times New Roman Greek;}{\f3\fswiss\fcharset204 Arial Cyr;}{\f4\fnil\fcharset2 Symbol;}}
-{\colortbl ;\red255\green255\blue255;\red0\green0\blue0;\red255\green240\blue160;\red0\green32\blue96;\red200\green0\blue0;\red0\green120\blue200;\red0\green200\blue0;}
+{\colortbl ;\red255\green255\blue255;\red0\green0\blue0;\red255\green240\blue160;\red0\green32\blue96;\red200\green0\blue0;\red0\green120\blue200;\red0\green200\blue0;\red255\green215\blue0;\red0\green0\blue255;\red128\green128\blue128;}
 \paperw11906\paperh16838\margl1134\margr1134\margt1134\margb1134
 \viewkind4\uc1\pard\plain\f1 Standaardtekst na plain zonder grootte.\par
 \pard\cbpat3\brdrb\brdrs\brdrw30\brdrcf5\f1\fs32 Lichte arcering met automatische kleur en een rode lijn eronder.\par
@@ -89,6 +102,14 @@ Een logo links naast de tekst, als vorm verankerd aan deze alinea. De tekst loop
 \trowd\trgaph108\trleft0\trbrdrt\brdrs\brdrw15\brdrcf6\trbrdrl\brdrs\brdrw15\brdrcf6\trbrdrb\brdrs\brdrw15\brdrcf6\trbrdrr\brdrs\brdrw15\brdrcf6\trbrdrh\brdrs\brdrw15\brdrcf6\trbrdrv\brdrs\brdrw15\brdrcf6
 \cellx2000\cellx4000\clvmrg\clcbpat7\clshdng5000\cellx6000
 \pard\intbl Links\cell Midden\cell\cell\row
+\pard\plain\f1\fs24 Voor de geneste tabel.\par
+""" + outer_row + r"""
+\pard\plain\intbl\itap1\f1\fs24 Buitencel\par
+\pard\plain\intbl\itap2\f1\fs24 {Binnen geel\nestcell }{Binnen twee\nestcell }
+\pard\plain\intbl\itap2 {\*\nesttableprops""" + inner_row + r"""\nestrow}{\nonesttables Binnen geel\tab Binnen twee\par}
+\pard\plain\intbl\itap1\f1\fs24 Onder binnen\cell Rechts buiten\cell
+\pard\plain\intbl\itap1 {""" + outer_row + r"""\row}
+\pard\plain\f1\fs24 Na de geneste tabel.\par
 \pard\plain\f1\fs24 Einde.\par
 }
 """
