@@ -183,7 +183,7 @@ TEST(RtfPage, WordStylePageShowsShapesMetafilesListsAndMergedCells) {
 TEST(RtfPage, NestedTablesShowTheirShadedCellAndBorderInsideTheOuterCell) {
   for (const char* name : {"libreoffice-office_page", "handmade-word_page"}) {
     SCOPED_TRACE(name);
-    ShownPage shown = show(QLatin1String(name));
+    ShownPage shown = ShowCorpusPage(QLatin1String(name));
     RtfPageView& view = *shown.view;
     const QImage& image = shown.image;
     const QColor yellow(255, 215, 0), blue(0, 0, 255);
