@@ -18,7 +18,6 @@ set -euo pipefail
 }
 build=$(cd "$1" && pwd)
 seconds=${2:-40}
-data=$(cd "$(dirname "$0")/../tests/data/e2e" && pwd)
 source "$(dirname "$0")/../tests/e2e/lib.sh" "$build/src/KorvelTV.bin"
 
 XCLOCK_PID=
@@ -51,9 +50,7 @@ deltas() {
 
 start_display
 make_program_folder
-cp "$data/KorvelTV.autobrello.xml" "$E2E_FOLDER/KorvelTV.xml"
-mkdir -p "$E2E_FOLDER/KorvelTV/XML"
-cp "$data/TV_KORVEL.XML" "$E2E_FOLDER/KorvelTV/XML/TV_KORVEL.XML"
+add_monitor_settings_and_feed
 
 started=$(now_ms)
 start_program

@@ -10,9 +10,7 @@ monitor_title='^TVMonitor$'
 
 start_display
 make_program_folder
-cp "$data/KorvelTV.autobrello.xml" "$E2E_FOLDER/KorvelTV.xml"
-mkdir -p "$E2E_FOLDER/KorvelTV/XML"
-cp "$data/TV_KORVEL.XML" "$E2E_FOLDER/KorvelTV/XML/TV_KORVEL.XML"
+add_monitor_settings_and_feed
 
 started=$(now_ms)
 start_program

@@ -3,7 +3,6 @@
 # never closed, so its layout is saved at the end, restored when it is shown at the next start and
 # saved again at that end.
 source "$(dirname "$0")/lib.sh"
-data=$(cd "$(dirname "$0")/../data/e2e" && pwd)
 
 monitor_title='^TVMonitor$'
 layout_file=
@@ -48,9 +47,7 @@ rides_shown() { take_shot "$monitor" && [ "$(pixel_at 240 50)" = 00ff00 ]; }
 start_display
 make_program_folder
 layout_file=$E2E_FOLDER/KorvelTVTitels.xml
-cp "$data/KorvelTV.autobrello.xml" "$E2E_FOLDER/KorvelTV.xml"
-mkdir -p "$E2E_FOLDER/KorvelTV/XML"
-cp "$data/TV_KORVEL.XML" "$E2E_FOLDER/KorvelTV/XML/TV_KORVEL.XML"
+add_monitor_settings_and_feed
 
 # First run: the heading row is at the top of the monitor and the first column is 111 pixels wide,
 # so the border between the first two headings is at x = 111. Each step of the drag waits until

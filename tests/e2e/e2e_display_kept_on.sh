@@ -4,7 +4,6 @@
 # would for hours); once the monitor is closed it comes on again. Over the monitor the mouse
 # cursor disappears after 3 s at rest and comes back when the mouse moves.
 source "$(dirname "$0")/lib.sh"
-data=$(cd "$(dirname "$0")/../data/e2e" && pwd)
 probe=$(cd "$(dirname "$0")" && pwd)/x11_probe.py
 
 monitor_title='^TVMonitor$'
@@ -24,9 +23,7 @@ wait_until 15 saver_is on || fail "the X screen saver never comes on, so this ru
 xset s reset
 
 make_program_folder
-cp "$data/KorvelTV.autobrello.xml" "$E2E_FOLDER/KorvelTV.xml"
-mkdir -p "$E2E_FOLDER/KorvelTV/XML"
-cp "$data/TV_KORVEL.XML" "$E2E_FOLDER/KorvelTV/XML/TV_KORVEL.XML"
+add_monitor_settings_and_feed
 start_program
 wait_until 15 visible_window "$monitor_title" || fail "monitor not shown with AutoBrello on"
 monitor=$(the_visible_window "$monitor_title") || fail "not exactly one monitor window"

@@ -3,7 +3,6 @@
 # yet full screen over the work area and holding the keyboard; and while the clock ticks, Qt's
 # X event thread is not woken for every frame the clock sends.
 source "$(dirname "$0")/lib.sh"
-data=$(cd "$(dirname "$0")/../data/e2e" && pwd)
 
 main_title='^Korvel® Brello - v1\.0\.0\.0$'
 monitor_title='^TVMonitor$'
@@ -34,9 +33,7 @@ thread_switches() {
 
 start_display
 make_program_folder
-cp "$data/KorvelTV.autobrello.xml" "$E2E_FOLDER/KorvelTV.xml"
-mkdir -p "$E2E_FOLDER/KorvelTV/XML"
-cp "$data/TV_KORVEL.XML" "$E2E_FOLDER/KorvelTV/XML/TV_KORVEL.XML"
+add_monitor_settings_and_feed
 start_program
 wait_until 15 visible_window "$monitor_title" || fail "monitor not shown with AutoBrello on"
 monitor=$(the_visible_window "$monitor_title") || fail "not exactly one monitor window"

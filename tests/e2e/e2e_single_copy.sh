@@ -42,9 +42,7 @@ done
 kill -KILL "$E2E_APP_PID"
 wait "$E2E_APP_PID" 2>/dev/null || true
 E2E_APP_PID=
-cp "$data/KorvelTV.autobrello.xml" "$E2E_FOLDER/KorvelTV.xml"
-mkdir -p "$E2E_FOLDER/KorvelTV/XML"
-cp "$data/TV_KORVEL.XML" "$E2E_FOLDER/KorvelTV/XML/TV_KORVEL.XML"
+add_monitor_settings_and_feed
 start_program
 wait_until 15 visible_window "$monitor_title" || fail "no new start after kill -9 (monitor not shown)"
 monitor=$(the_visible_window "$monitor_title") || fail "not exactly one monitor window"

@@ -125,6 +125,15 @@ make_program_folder() {
   cp "$E2E_PROGRAM" "$E2E_FOLDER/KorvelTV.bin"
 }
 
+# Settings that show the monitor at start (AutoBrello), and the test feed, in the program folder.
+add_monitor_settings_and_feed() {
+  local data
+  data=$(cd "$(dirname "${BASH_SOURCE[0]}")/../data/e2e" && pwd)
+  cp "$data/KorvelTV.autobrello.xml" "$E2E_FOLDER/KorvelTV.xml"
+  mkdir -p "$E2E_FOLDER/KorvelTV/XML"
+  cp "$data/TV_KORVEL.XML" "$E2E_FOLDER/KorvelTV/XML/TV_KORVEL.XML"
+}
+
 # exec, so that $E2E_APP_PID is the program itself and a signal reaches it, not a wrapping shell.
 start_program() {
   (cd / && LANG=nl_NL.UTF-8 LC_ALL='' exec "$E2E_FOLDER/KorvelTV.bin" >>"$E2E_DIR/program.log" 2>&1) &

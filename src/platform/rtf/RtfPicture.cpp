@@ -37,13 +37,22 @@ const char* encodedFormat(const QByteArray& bytes) {
   return nullptr;
 }
 
+// An image reader over bytes in memory.
+struct ImageInMemory {
+  ImageInMemory(const QByteArray& bytes, const char* format) {
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    reader.setDevice(&buffer);
+    reader.setFormat(format);
+  }
+  QBuffer buffer;  // declared first, so that it goes after the reader that reads it
+  QImageReader reader;
+};
+
 QImage readImage(const QByteArray& bytes, const char* format, qint64& budget) {
-  QBuffer buffer;
-  buffer.setData(bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer, format);
-  if (!withinCaps(reader.size(), budget)) return {};
-  return reader.read();
+  ImageInMemory image(bytes, format);
+  if (!withinCaps(image.reader.size(), budget)) return {};
+  return image.reader.read();
 }
 
 // A device-independent bitmap (header, palette, pixels) as a BMP file Qt can read.
@@ -215,21 +224,15 @@ QSize RtfEncodedPictureSize(const RtfPicture& picture, qint64& pixelBudget) {
   if (picture.truncated) return {};
   const char* format = encodedFormat(picture.data);
   if (format == nullptr) return {};
-  QBuffer buffer;
-  buffer.setData(picture.data);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer, format);
-  const QSize size = reader.size();
+  const QSize size = ImageInMemory(picture.data, format).reader.size();
   return withinCaps(size, pixelBudget) ? size : QSize();
 }
 
 QImage DecodeRtfDeferredPicture(const RtfDeferredPicture& picture, QSize limit) {
   const char* format = encodedFormat(picture.data);
   if (format == nullptr) return {};
-  QBuffer buffer;
-  buffer.setData(picture.data);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer, format);
+  ImageInMemory image(picture.data, format);
+  QImageReader& reader = image.reader;
   const QSize stated = reader.size();
   qint64 budget = RtfPicture::kMaxPixels;
   if (!withinCaps(stated, budget)) return {};
