@@ -564,9 +564,10 @@ INSTANTIATE_TEST_SUITE_P(
                       QuitCase{"CloseButtonWithMonitor", true, Closer::kCloseButton, kYes, kYes}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A normal end by signal comes while the monitor may be shown modally from the main menu.
-TEST_F(MainWindowTest, ClosingWhileTheMonitorIsModalEndsTheProgram) {
-  StartShown(/*trayIcon=*/true);
+// Shows the monitor from the main menu and, once it is modal, runs the end; whether the monitor was
+// modal then and the program's event loop ended normally within three seconds.
+bool EndsWhileTheMonitorIsModal(QWidget* Hoofdscherm, QWidget* TVMonitor, QAction* VMonitor1,
+                                const std::function<void()>& end) {
   bool monitorWasModal = false;
   QTimer deadline;
   deadline.setSingleShot(true);
@@ -575,12 +576,20 @@ TEST_F(MainWindowTest, ClosingWhileTheMonitorIsModalEndsTheProgram) {
   QTimer::singleShot(0, Hoofdscherm, [&] {
     QTimer::singleShot(0, TVMonitor, [&] {
       monitorWasModal = QApplication::activeModalWidget() == TVMonitor;
-      Hoofdscherm->close();
+      end();
     });
-    Hoofdscherm->VMonitor1->trigger();
+    VMonitor1->trigger();
   });
-  EXPECT_EQ(QCoreApplication::exec(), 0);
-  EXPECT_TRUE(monitorWasModal);
+  const int status = QCoreApplication::exec();
+  EXPECT_EQ(status, 0);
+  return monitorWasModal && status == 0;
+}
+
+// A normal end by signal comes while the monitor may be shown modally from the main menu.
+TEST_F(MainWindowTest, ClosingWhileTheMonitorIsModalEndsTheProgram) {
+  StartShown(/*trayIcon=*/true);
+  EXPECT_TRUE(EndsWhileTheMonitorIsModal(Hoofdscherm, TVMonitor, Hoofdscherm->VMonitor1,
+                                         [this] { Hoofdscherm->close(); }));
   EXPECT_FALSE(TVMonitor->isVisible());
   Stop();
   EXPECT_EQ(ReadBytes(Path("KorvelTV.xml")), FirstRunSettings());
@@ -591,20 +600,8 @@ TEST_F(MainWindowTest, ClosingWhileTheMonitorIsModalEndsTheProgram) {
 TEST_F(MainWindowTest, AfsluitenWhileTheMonitorIsModalEndsTheProgramAndWritesTheSettings) {
   StartShown(/*trayIcon=*/true);
   Hoofdscherm->Internationaal->setChecked(true);
-  bool monitorWasModal = false;
-  QTimer deadline;
-  deadline.setSingleShot(true);
-  QObject::connect(&deadline, &QTimer::timeout, [] { QCoreApplication::exit(2); });
-  deadline.start(3000);
-  QTimer::singleShot(0, Hoofdscherm, [&] {
-    QTimer::singleShot(0, TVMonitor, [&] {
-      monitorWasModal = QApplication::activeModalWidget() == TVMonitor;
-      Hoofdscherm->Afsluiten1->trigger();
-    });
-    Hoofdscherm->VMonitor1->trigger();
-  });
-  EXPECT_EQ(QCoreApplication::exec(), 0);
-  EXPECT_TRUE(monitorWasModal);
+  EXPECT_TRUE(EndsWhileTheMonitorIsModal(Hoofdscherm, TVMonitor, Hoofdscherm->VMonitor1,
+                                         [this] { Hoofdscherm->Afsluiten1->trigger(); }));
   EXPECT_FALSE(TVMonitor->isVisible());
   EXPECT_FALSE(Hoofdscherm->isVisible());
   Stop();

@@ -19,13 +19,13 @@ TFont DefaultTitleFont() {
 }
 
 GridLayout DefaultGridLayout(int opmerkingWidth, int ritnummerWidth) {
-  struct Spec {
+  struct ColumnDefault {
     const char* field;
     const char* caption;
     TAlignment alignment;
     int width;
   };
-  const Spec specs[] = {
+  const ColumnDefault defaults[] = {
       {"Datum", "Datum", TAlignment::taCenter, 111},
       {"Tijdstip", "Tijdstip", TAlignment::taCenter, 125},
       {"Verwacht", "Verwacht", TAlignment::taCenter, 153},
@@ -37,17 +37,17 @@ GridLayout DefaultGridLayout(int opmerkingWidth, int ritnummerWidth) {
   GridLayout layout;
   layout.TitleFont = DefaultTitleFont();
   layout.Color = clBlack;
-  for (const Spec& spec : specs) {
+  for (const ColumnDefault& column_default : defaults) {
     TColumn column;
-    column.Alignment = spec.alignment;
+    column.Alignment = column_default.alignment;
     column.Color = layout.Color;
-    column.FieldName = QString::fromLatin1(spec.field);
+    column.FieldName = QString::fromLatin1(column_default.field);
     column.Font = DefaultCellFont();
-    column.Title.Alignment = spec.alignment;
-    column.Title.Caption = QString::fromLatin1(spec.caption);
+    column.Title.Alignment = column_default.alignment;
+    column.Title.Caption = QString::fromLatin1(column_default.caption);
     column.Title.Color = clBtnFace;
     column.Title.Font = layout.TitleFont;
-    column.Width = spec.width;
+    column.Width = column_default.width;
     layout.Columns.push_back(column);
   }
   return layout;
