@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <memory>
 
+#include <QTimer>
+
 #include "monitor/TTVMonitor.h"
 #include "platform/ProgramFolder.h"
+#include "platform/ServiceNotify.h"
 #include "platform/SingleInstanceLock.h"
 #include "platform/UnixSignals.h"
 #include "platform/ui/KorvelApplication.h"
@@ -13,6 +16,7 @@
 #include "shell/HoofdschermCycleSettings.h"
 #include "shell/THoofdscherm.h"
 #include "shell/TVMonitorStorage.h"
+#include "updater/core/InterruptedInstall.h"
 
 int main(int argc, char** argv) {
   // On X11 Qt hands each painted frame over in shared memory and then waits for the server's
@@ -30,6 +34,8 @@ int main(int argc, char** argv) {
   SingleInstanceLock instanceLock(ProgramFolder());
   switch (SingleInstanceChannel::TakeLockOrHandOver(instanceLock, ProgramFolder(), 10000)) {
     case SingleInstanceChannel::Start::HandedOver:
+      // Started as the service while a copy runs: the service ends here without a failure.
+      ServiceNotify::Ready();
       return 0;
     case SingleInstanceChannel::Start::NoAnswer:
       std::fprintf(stderr,
@@ -39,6 +45,9 @@ int main(int argc, char** argv) {
       if (!instanceLock.Locked())
         std::fprintf(stderr, "KorvelTV: no lock file (%s): a second copy is not prevented\n",
                      qPrintable(instanceLock.ErrorString()));
+      // An update killed halfway is finished before any file is read; when that replaced this
+      // program's file, the new one runs in place of this process.
+      if (instanceLock.Locked()) FinishInterruptedInstallAtStart(ProgramFolder());
       break;
   }
   SingleInstanceChannel instanceChannel;
@@ -58,7 +67,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "KorvelTV: a second start cannot reach this copy\n");
 
   Hoofdscherm->show();
+  // Run as the systemd user service: ready once the event loop runs, then alive for as long as
+  // it keeps running.
+  ServiceWatchdog watchdog;
+  QTimer::singleShot(0, &watchdog, [&watchdog] {
+    ServiceNotify::Ready();
+    watchdog.Start();
+  });
   const int status = app.exec();
+  ServiceNotify::Stopping();
 
   // The monitor goes first, so its layout file is written before the settings file.
   monitorStorage->WindowDestroyed();

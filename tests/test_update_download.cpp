@@ -167,12 +167,59 @@ TEST_F(UpdateDownloadTest, VerifiedDownloadEndsTheProgramAndStartsTheUpdater) {
   EXPECT_TRUE(dialogShown_);
   EXPECT_EQ(statusAtBox_, QStringLiteral("Download bestand"));
   EXPECT_EQ(boxes_, QStringList{kStarting});
-  // The box first, then the end of the program, then the updater.
+  // The box first, then the updater (which waits for the program), then the end of the program.
   EXPECT_EQ(endRequests_, 1);
   EXPECT_EQ(boxesAtEnd_, 1);
   EXPECT_EQ(ReadBytes(saved), kRelease);
   ASSERT_TRUE(WaitFor([this] { return QFile::exists(UpdaterArgumentsFile()); }, 10000));
   EXPECT_EQ(ReadBytes(UpdaterArgumentsFile()), "1\n'" + QFile::encodeName(saved) + "'\n");
+}
+
+// An updater that cannot start would leave the TV dark: the program says so and goes on.
+TEST_F(UpdateDownloadTest, AnUpdaterThatCannotStartKeepsTheProgramRunning) {
+  ASSERT_TRUE(QFile::remove(programFolder_.filePath(QStringLiteral("KorvelUpdater"))));
+  notify_.DownloadFileURL = web_->Url(QStringLiteral("/files/KorvelTV-1.0.0.1.korvel"));
+  notify_.SHA1Hash = Sha1(kRelease);
+  Download();
+  ASSERT_EQ(boxes_.size(), 2);
+  EXPECT_EQ(boxes_[0], kStarting);
+  EXPECT_TRUE(boxes_[1].startsWith(QStringLiteral("Korvel® DaraZovezu kan niet starten: ")))
+      << boxes_[1].toStdString();
+  EXPECT_EQ(endRequests_, 0);
+  EXPECT_FALSE(QFile::exists(Saved(QStringLiteral("KorvelTV-1.0.0.1.korvel"))));
+}
+
+// Run as the systemd user service, the updater is started in a unit of its own (systemd-run),
+// told which service to start the new version through.
+TEST_F(UpdateDownloadTest, UnderTheServiceTheUpdaterStartsOutsideIt) {
+  QTemporaryDir tools;
+  const QString record = tools.filePath(QStringLiteral("systemd-run-args"));
+  QFile stand(tools.filePath(QStringLiteral("systemd-run")));
+  ASSERT_TRUE(stand.open(QIODevice::WriteOnly));
+  stand.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + QFile::encodeName(record) + "'\n");
+  stand.close();
+  stand.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(tools.path()) + ':' + path);
+  qputenv("KORVEL_TV_SERVICE", "korvel-tv.service");
+  notify_.DownloadFileURL = web_->Url(QStringLiteral("/files/KorvelTV-1.0.0.1.korvel"));
+  notify_.SHA1Hash = Sha1(kRelease);
+  Download();
+  qputenv("PATH", path);
+  qunsetenv("KORVEL_TV_SERVICE");
+  EXPECT_EQ(endRequests_, 1);
+  const QStringList arguments = QString::fromUtf8(ReadBytes(record)).split(u'\n');
+  const QString saved = Saved(QStringLiteral("KorvelTV-1.0.0.1.korvel"));
+  EXPECT_TRUE(arguments.contains(QStringLiteral("--user")));
+  EXPECT_TRUE(arguments.contains(QStringLiteral("--setenv=KORVEL_TV_SERVICE=korvel-tv.service")));
+  const qsizetype end = arguments.indexOf(QStringLiteral("--"));
+  ASSERT_GE(end, 0);
+  EXPECT_EQ(arguments.mid(end + 1, 2),
+            (QStringList{programFolder_.filePath(QStringLiteral("KorvelUpdater")),
+                         u'\'' + saved + u'\''}));
+  // The stand-in started no updater; the file is the updater's to delete.
+  EXPECT_TRUE(QFile::exists(saved));
+  endRequests_ = 0;  // no updater arguments for the tear-down to wait for
 }
 
 TEST_F(UpdateDownloadTest, MegabyteTransferLineUnderEnglishSettings) {

@@ -18,6 +18,7 @@
 
 #include "platform/SingleInstanceLock.h"
 #include "support/ReleaseSigningKey.h"
+#include "updater/core/InterruptedInstall.h"
 #include "updater/core/ReleaseInstaller.h"
 #include "updater/core/UpdaterLog.h"
 
@@ -73,11 +74,18 @@ class UpdaterProcess : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(root_.isValid());
-    folder_ = root_.path() + QStringLiteral("/program");
     downloads_ = root_.path() + QStringLiteral("/downloads");
     record_ = root_.path() + QStringLiteral("/started.txt");
-    ASSERT_TRUE(QDir().mkpath(folder_ + QStringLiteral("/KorvelTV/XML")));
     ASSERT_TRUE(QDir().mkpath(downloads_));
+    archive_ = downloads_ + QStringLiteral("/KorvelTV-1.0.0.1-linux-x86_64.korvel");
+    ASSERT_NO_FATAL_FAILURE(UseNewFolder(QStringLiteral("program")));
+  }
+
+  // A fresh program folder under the root, holding the old release, the office's settings and
+  // the feed folder.
+  void UseNewFolder(const QString& name) {
+    folder_ = root_.path() + u'/' + name;
+    ASSERT_TRUE(QDir().mkpath(folder_ + QStringLiteral("/KorvelTV/XML")));
     ASSERT_TRUE(QFile::copy(QStringLiteral(KORVEL_UPDATER_TEST_BINARY), In("KorvelUpdater")));
     QFile::setPermissions(In("KorvelUpdater"), QFile::ReadOwner | QFile::WriteOwner |
                                                    QFile::ExeOwner | QFile::ReadOther |
@@ -89,7 +97,6 @@ class UpdaterProcess : public ::testing::Test {
     WriteFile(In("KorvelTV.xml"), "<settings>kept</settings>\n");
     WriteFile(In("KorvelTVTitels.xml"), "<layout>kept</layout>\n");
     WriteFile(In("KorvelTV/XML/TV_KORVEL.XML"), "<KorvelInfoBlok></KorvelInfoBlok>\n");
-    archive_ = downloads_ + QStringLiteral("/KorvelTV-1.0.0.1-linux-x86_64.korvel");
   }
 
   // The stand-ins that still run are ours; one that ended may have left its id to another process.
@@ -105,6 +112,17 @@ class UpdaterProcess : public ::testing::Test {
   QList<ReleaseEntry> NewRelease(bool keepsRunning) const {
     QList<ReleaseEntry> entries = ReleaseSigningKey::Entries("1.0.0.1");
     entries[0].bytes = StandIn("new", record_, keepsRunning);
+    return entries;
+  }
+
+  // The new release with an updater that runs: the test build with bytes after its end, which
+  // the loader ignores. A run after a kill may be the new updater already.
+  QList<ReleaseEntry> RunnableRelease(bool keepsRunning) const {
+    QList<ReleaseEntry> entries = NewRelease(keepsRunning);
+    for (ReleaseEntry& entry : entries) {
+      if (entry.name == QStringLiteral("KorvelUpdater"))
+        entry.bytes = ReadAll(QStringLiteral(KORVEL_UPDATER_TEST_BINARY)) + "\nrelease 1.0.0.1\n";
+    }
     return entries;
   }
 
@@ -124,11 +142,66 @@ class UpdaterProcess : public ::testing::Test {
     updater->start(In("KorvelUpdater"), {u'\'' + archive_ + u'\''});
   }
 
+  // The updater's exit status, or the signal that ended it as a negative number.
   int RunUpdater(const QProcessEnvironment& environment) const {
     QProcess updater;
     StartUpdater(&updater, environment);
-    if (!updater.waitForFinished(60000)) return -1;
-    return updater.exitStatus() == QProcess::NormalExit ? updater.exitCode() : -2;
+    if (!updater.waitForFinished(60000)) return -1000;
+    return updater.exitStatus() == QProcess::NormalExit ? updater.exitCode() : -updater.exitCode();
+  }
+
+  // Runs the updater on the installation file once for each change it makes to installed files,
+  // each time in a fresh folder that holds the old release, killed right before that change, and
+  // hands the folder to recover(). Ends with the first run that is not killed: its exit status.
+  int KillAtEachChange(const QByteArray& archive, const QProcessEnvironment& environment,
+                       const std::function<void()>& recover) {
+    for (int change = 1; change < 50; ++change) {
+      SCOPED_TRACE(change);
+      UseNewFolder(QStringLiteral("killed-%1").arg(++killedFolders_));
+      WriteFile(archive_, archive);
+      if (HasFatalFailure()) break;
+      QProcessEnvironment killed = environment;
+      killed.insert(QStringLiteral("KORVEL_UPDATER_KILL_AT"), QString::number(change));
+      const int status = RunUpdater(killed);
+      if (status != -SIGKILL) {
+        EXPECT_GT(change, 1) << "the updater changed no installed file";
+        return status;
+      }
+      recover();
+    }
+    return -1000;
+  }
+
+  // The release files in the folder with a suffix ("" or ".previous"): each one's contents, with
+  // "+x " before those that may run.
+  QMap<QString, QByteArray> Files(const QString& suffix) const {
+    QMap<QString, QByteArray> files;
+    for (const QString& name : ReleaseArchive::ReleaseFiles()) {
+      const QFileInfo info(folder_ + u'/' + name + suffix);
+      if (info.exists())
+        files.insert(name, (info.isExecutable() ? "+x " : "") + ReadAll(info.filePath()));
+    }
+    return files;
+  }
+
+  static QMap<QString, QByteArray> FilesOf(const QList<ReleaseEntry>& release) {
+    QMap<QString, QByteArray> files;
+    for (const ReleaseEntry& entry : release)
+      files.insert(entry.name, ((entry.mode & 0111) != 0 ? "+x " : "") + entry.bytes);
+    return files;
+  }
+
+  // Files in the folder that are none of the release, its *.previous, the office's settings, the
+  // lock and the log: whatever an update left behind.
+  QStringList Leftovers() const {
+    QStringList known = {QStringLiteral("KorvelTV.xml"), QStringLiteral("KorvelTVTitels.xml"),
+                         QStringLiteral("KorvelTV.lock"), QStringLiteral("KorvelUpdater.log")};
+    for (const QString& name : ReleaseArchive::ReleaseFiles())
+      known << name << name + QStringLiteral(".previous");
+    QStringList left;
+    for (const QString& name : QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System))
+      if (!known.contains(name)) left << name;
+    return left;
   }
 
   QList<Started> StartedPrograms() const {
@@ -163,6 +236,7 @@ class UpdaterProcess : public ::testing::Test {
   QString archive_;
   QByteArray oldProgram_;
   ReleaseSigningKey key_;
+  int killedFolders_ = 0;
 };
 
 TEST_F(UpdaterProcess, ASignedReleaseIsInstalledAndStarted) {
@@ -311,8 +385,109 @@ TEST_F(UpdaterProcess, ANewProgramThatEndsAtOnceIsRolledBack) {
   EXPECT_EQ(ReadAll(In("README.md")), "old readme\n");
   EXPECT_EQ(ReadAll(In("KorvelTV.xml")), "<settings>kept</settings>\n");
   EXPECT_EQ(StartedTags(2), (QStringList{QStringLiteral("new"), QStringLiteral("old")}));
-  EXPECT_TRUE(Log().contains(QStringLiteral("ended within 1.5 s (exit status 3)")));
+  EXPECT_TRUE(Log().contains(QStringLiteral("did not keep running for 1.5 s: exit status 3")));
   EXPECT_TRUE(Log().contains(QStringLiteral("the previous files are back in place")));
+}
+
+// A systemd stop kills the updater wherever it is. Killed right before each of its changes in
+// turn, whether of the install or of putting the old release back after the new program ended at
+// once, it leaves a folder that its next run on the same file, or the program's next start,
+// makes one whole release again; the *.previous files always hold the old one.
+TEST_F(UpdaterProcess, AKillAtAnyChangeLeavesOneWholeReleaseAfterRecovery) {
+  const QMap<QString, QByteArray> oldRelease = Files(QString());
+  for (const bool newProgramRuns : {true, false}) {
+    SCOPED_TRACE(newProgramRuns ? "the new program runs" : "the new program ends at once");
+    const QList<ReleaseEntry> release = RunnableRelease(newProgramRuns);
+    const QMap<QString, QByteArray> newRelease = FilesOf(release);
+    const QByteArray archive = key_.SignedArchive("1.0.0.1", release);
+    QProcessEnvironment environment = Environment();
+    // A program that keeps running is never mistaken for one that ended, however short the watch.
+    if (newProgramRuns) environment.insert(QStringLiteral("KORVEL_UPDATER_WATCH_MS"), "200");
+    const int undisturbed = newProgramRuns ? 0 : 3;
+
+    // Recovered by the updater, run again on the same file: it ends as an undisturbed run does.
+    // Above all it never installs the new release over itself, which would make it *.previous.
+    // A run killed while it put the old release back had deleted the file already: the next run
+    // only finishes that, and refuses the missing file.
+    const auto byTheUpdater = [&] {
+      const int expected = QFileInfo::exists(archive_) ? undisturbed : 1;
+      EXPECT_EQ(RunUpdater(environment), expected) << Log().toStdString();
+      EXPECT_EQ(Files(QString()), newProgramRuns ? newRelease : oldRelease);
+      EXPECT_EQ(Files(QStringLiteral(".previous")), oldRelease);
+      EXPECT_EQ(Leftovers(), QStringList());
+      EXPECT_FALSE(QFileInfo::exists(archive_));
+    };
+    EXPECT_EQ(KillAtEachChange(archive, environment, byTheUpdater), undisturbed);
+
+    // Recovered by the program's start, as KorvelTV does it: an install past its journal's commit
+    // point is completed, a rollback that had begun is too.
+    const auto byTheProgram = [&] {
+      SingleInstanceLock lock(folder_);
+      ASSERT_TRUE(lock.TryLock());
+      const QByteArray program = ReadAll(In("KorvelTV.bin"));
+      InterruptedInstallOutcome outcome;
+      EXPECT_TRUE(FinishInterruptedInstall(folder_, &outcome)) << outcome.error.toStdString();
+      EXPECT_EQ(outcome.journal.version, QStringLiteral("1.0.0.1"));
+      const bool back = outcome.action == InterruptedInstallOutcome::Action::RolledBack;
+      EXPECT_FALSE(newProgramRuns && back) << "a new program that runs is never taken out";
+      EXPECT_EQ(Files(QString()), back ? oldRelease : newRelease);
+      EXPECT_EQ(Files(QStringLiteral(".previous")), oldRelease);
+      EXPECT_EQ(Leftovers(), QStringList());
+      EXPECT_EQ(outcome.programReplaced, program != ReadAll(In("KorvelTV.bin")));
+      // Finished once, there is nothing left to find.
+      EXPECT_TRUE(FinishInterruptedInstall(folder_, &outcome));
+      EXPECT_FALSE(outcome.found);
+    };
+    EXPECT_EQ(KillAtEachChange(archive, environment, byTheProgram), undisturbed);
+  }
+}
+
+// A journal left while the files were still being written only has staged files to remove; one
+// that cannot be understood changes nothing at all.
+TEST(InterruptedInstall, AStagedInstallIsDiscardedAndADamagedJournalChangesNothing) {
+  InstallJournal staged;
+  staged.version = QStringLiteral("1.0.0.1");
+  for (const QString& name : ReleaseArchive::ReleaseFiles()) staged.files.append({name, true});
+  struct Case {
+    const char* label;
+    QByteArray journal;
+    bool finished;
+  };
+  const Case cases[] = {
+      {"staging", staged.ToText(), true},
+      {"a name outside the release",
+       "KORVELTV-JOURNAL 1\nstep install\nversion 1.0.0.1\nexisted ../KorvelTV.xml\nend\n", false},
+      {"cut short", staged.ToText().chopped(4), false},
+  };
+  for (const Case& test : cases) {
+    QTemporaryDir folder;
+    for (const QString& name : ReleaseArchive::ReleaseFiles())
+      WriteFile(folder.filePath(name), "old " + name.toUtf8(), name != QStringLiteral("README.md"));
+    WriteFile(folder.filePath(InstallJournal::FileName()), test.journal);
+    for (const char* name :
+         {"KorvelTV.bin.new", "README.md.previous.new", "KorvelUpdater.journal.new"})
+      WriteFile(folder.filePath(QString::fromUtf8(name)), "staged");
+    const QMap<QString, QByteArray> before = Snapshot(folder.path(), {});
+
+    InterruptedInstallOutcome outcome;
+    EXPECT_EQ(FinishInterruptedInstall(folder.path(), &outcome), test.finished) << test.label;
+    EXPECT_TRUE(outcome.found) << test.label;
+    EXPECT_FALSE(outcome.programReplaced) << test.label;
+    if (test.finished) {
+      EXPECT_EQ(outcome.action, InterruptedInstallOutcome::Action::Discarded) << test.label;
+      QStringList left = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+      left.sort();
+      QStringList release = ReleaseArchive::ReleaseFiles();
+      release.sort();
+      EXPECT_EQ(left, release) << test.label;
+      for (const QString& name : ReleaseArchive::ReleaseFiles())
+        EXPECT_EQ(ReadAll(folder.filePath(name)), "old " + name.toUtf8()) << test.label;
+    } else {
+      EXPECT_TRUE(outcome.error.contains(InstallJournal::FileName()))
+          << test.label << outcome.error.toStdString();
+      EXPECT_EQ(Snapshot(folder.path(), {}), before) << test.label;
+    }
+  }
 }
 
 TEST(ReleaseInstaller, AFullDiskLeavesTheOldFilesWhole) {
@@ -322,9 +497,12 @@ TEST(ReleaseInstaller, AFullDiskLeavesTheOldFilesWhole) {
     old.insert(name, "old " + name.toUtf8());
     WriteFile(folder.filePath(name), old.value(name), name != QStringLiteral("README.md"));
   }
-  // The last file does not fit: the ones before it were already replaced and must come back.
-  QList<ReleaseEntry> release = ReleaseSigningKey::Entries("new");
-  release.last().bytes = QByteArray(256 * 1024, 'R');
+  // The last file does not fit, after the ones before it and the copies of the old ones were
+  // written: none of them may stay behind.
+  ReleaseArchive release;
+  release.version = QStringLiteral("1.0.0.1");
+  release.entries = ReleaseSigningKey::Entries("new");
+  release.entries.last().bytes = QByteArray(256 * 1024, 'R');
 
   struct rlimit limit {};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
@@ -339,13 +517,12 @@ TEST(ReleaseInstaller, AFullDiskLeavesTheOldFilesWhole) {
 
   EXPECT_FALSE(installed);
   EXPECT_TRUE(error.contains(QStringLiteral("README.md"))) << error.toStdString();
-  EXPECT_TRUE(error.contains(QStringLiteral("back in place"))) << error.toStdString();
+  EXPECT_TRUE(error.contains(QStringLiteral("nothing was changed"))) << error.toStdString();
   for (const QString& name : ReleaseArchive::ReleaseFiles())
     EXPECT_EQ(ReadAll(folder.filePath(name)), old.value(name)) << name.toStdString();
-  // No half-written file is left beside them.
-  for (const QString& name : QDir(folder.path()).entryList(QDir::Files))
-    EXPECT_TRUE(old.contains(name) || name.endsWith(QStringLiteral(".previous")))
-        << name.toStdString();
+  // No staged file and no journal is left beside them.
+  for (const QString& name : QDir(folder.path()).entryList(QDir::Files | QDir::Hidden))
+    EXPECT_TRUE(old.contains(name)) << name.toStdString();
 }
 
 TEST(UpdaterLog, KeepsItsLastLinesWithinTheLimit) {

@@ -7,9 +7,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "platform/ProgramFolder.h"
+#include "platform/UserService.h"
 #include "platform/ui/MessageDialog.h"
 #include "update/TVexaAppUpdateDownloadBox.h"
 #include "update/TVexaAppUpdateNotifyBox.h"
@@ -39,11 +41,19 @@ QString ExpectedDigest(const TVexaAppUpdateNotifyBox& notify) {
   return QString();
 }
 
-// The updater program beside ours, given the saved file between apostrophes. It is started after
-// the program has asked itself to end and waits for it; whatever goes wrong here is not reported.
-void StartUpdater(const QString& savedFile) {
+// The updater program beside ours, given the saved file between apostrophes. It waits until this
+// program has ended. Run as a systemd user service, the updater is started outside the service:
+// the manager ends every process of a service whose main process has ended, and the updater
+// starts the new version through the service again. False with the reason when it cannot start.
+bool StartUpdater(const QString& savedFile, QString* error) {
   const QString updater = ProgramFolder() + QStringLiteral("KorvelUpdater");
-  QProcess::startDetached(updater, {u'\'' + savedFile + u'\''});
+  const QStringList arguments = {u'\'' + savedFile + u'\''};
+  const QString service = UserService::CurrentUnit();
+  if (!service.isEmpty())
+    return UserService::StartOutside(updater, arguments, ProgramFolder(), service, error);
+  if (QProcess::startDetached(updater, arguments, ProgramFolder())) return true;
+  *error = QStringLiteral("%1 kan niet worden gestart").arg(updater);
+  return false;
 }
 
 // The download dialog lives for one run of the procedure and is reached through its global.
@@ -142,14 +152,20 @@ void RunDownloadProcedure(TVexaAppUpdateNotifyBox& notify) {
     try {
       MessageDlg(QStringLiteral("Korvel® DaraZovezu gaat nu starten"), TMsgDlgType::mtInformation,
                  {TMsgDlgBtn::mbOK}, &box);
-      EndApplication()();
-      StartUpdater(target);
+      // Ending without an updater would leave the TV dark until someone starts the program.
+      QString why;
+      if (StartUpdater(target, &why)) {
+        EndApplication()();
+        return;
+      }
+      std::fprintf(stderr, "KorvelTV: cannot start the updater: %s\n", qPrintable(why));
+      MessageDlg(QStringLiteral("Korvel® DaraZovezu kan niet starten: ") + why,
+                 TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, &box);
     } catch (...) {
-      // The program ends all the same; the updater's own log tells what became of the file.
+      // A box that could not be shown: the program goes on, without the update.
     }
-  } else {
-    QFile::remove(target);
   }
+  QFile::remove(target);
 }
 
 EndApplicationFunction SetEndApplicationForTesting(EndApplicationFunction function) {

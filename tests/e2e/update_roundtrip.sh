@@ -8,19 +8,10 @@
 # Arguments: KorvelTV 1.0.0.0, korvel-feedcheck, KorvelTV 1.0.0.1, the updater and the release
 # packer, all test builds (their manifest URL and the updater's key come from the environment).
 source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/../../scripts/lib/release-sign.sh"
+source "$(dirname "$0")/update_lib.sh"
 NEW_PROGRAM=$3
 UPDATER=$4
 PACK=$5
-NGINX_PID=
-
-stop_nginx() {
-  if [ -n "$NGINX_PID" ]; then
-    kill -TERM "$NGINX_PID" 2>/dev/null || true
-    wait "$NGINX_PID" 2>/dev/null || true
-    NGINX_PID=
-  fi
-}
 # The programs the updater started are not our children: end every copy in the run's folder.
 stop_folder_programs() {
   pkill -KILL -f "^$E2E_FOLDER/KorvelTV.bin" 2>/dev/null || true
@@ -28,87 +19,17 @@ stop_folder_programs() {
 }
 trap 'status=$?; set +e; stop_folder_programs; stop_nginx; [ "$status" = 0 ] || cat "$E2E_FOLDER/KorvelUpdater.log" >&2 2>/dev/null; (exit $status); e2e_cleanup' EXIT
 
-free_port() {
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
-
-start_nginx() {
-  local www=$E2E_DIR/www port attempt
-  mkdir -p "$E2E_DIR/nginx" "$www"
-  echo ready >"$www/ready.txt"
-  for attempt in 1 2 3; do
-    port=$(free_port)
-    cat >"$E2E_DIR/nginx/nginx.conf" <<CONF
-master_process off;
-worker_processes 1;
-events { worker_connections 64; }
-http {
-  access_log $E2E_DIR/nginx/access.log;
-  client_body_temp_path $E2E_DIR/nginx/body; proxy_temp_path $E2E_DIR/nginx/proxy;
-  fastcgi_temp_path $E2E_DIR/nginx/fastcgi; uwsgi_temp_path $E2E_DIR/nginx/uwsgi;
-  scgi_temp_path $E2E_DIR/nginx/scgi;
-  types { text/plain txt; }
-  default_type application/octet-stream;
-  server { listen 127.0.0.1:$port; root $www; }
-}
-CONF
-    nginx -p "$E2E_DIR/nginx" -c "$E2E_DIR/nginx/nginx.conf" \
-      -g "daemon off; pid $E2E_DIR/nginx/nginx.pid; error_log $E2E_DIR/nginx/error.log;" &
-    NGINX_PID=$!
-    if wait_until 5 curl -sf -o /dev/null "http://127.0.0.1:$port/ready.txt"; then
-      NGINX_URL=http://127.0.0.1:$port
-      return 0
-    fi
-    stop_nginx
-  done
-  fail "nginx did not start: $(cat "$E2E_DIR/nginx/error.log" 2>/dev/null)"
-}
-
-# publish FILE: the manifest offers FILE as version 1.0.0.1, with its SHA-1.
-publish() {
-  local file=$1 name
-  name=$(basename "$file")
-  mkdir -p "$E2E_DIR/www/files" "$E2E_DIR/www/liveupdate/KorvelTV"
-  cp "$file" "$E2E_DIR/www/files/$name"
-  korvel_manifest_section "$file" 1.0.0.1 "$NGINX_URL/files/" |
-    sed 's/$/\r/' >"$E2E_DIR/www/liveupdate/KorvelTV/Updates.txt"
-}
-
-window_names() {
-  local id
-  for id in $(find_windows --onlyvisible --name . 2>/dev/null); do
-    printf '"%s" ' "$(xdotool getwindowname "$id" 2>/dev/null)"
-  done
-}
 main_window() { the_visible_window '^Korvel® Brello - v1\.0\.0\.0$'; }
-notice_dialog() { the_visible_window '^Nieuwe versie is beschikbaar$'; }
-info_box() { the_visible_window '^Korvel® informatie$'; }
 folder_program_runs() { pgrep -f "^$E2E_FOLDER/KorvelTV.bin" >/dev/null; }
 
 # Runs the update from the main window of a running 1.0.0.0, up to the end of that program.
 update_from_main_window() {
-  local main dialog box menu_height
-  wait_until 15 main_window || fail "main window of 1.0.0.0 not shown"
-  main=$(main_window)
-  # The settings page lies below the menu bar; the button at 16,248 (209 x 33) on it.
-  menu_height=$(($(window_geometry "$main" | cut -d' ' -f4) - 374))
-  xdotool mousemove --window "$main" 120 $((menu_height + 264)) click 1
-  wait_until 20 notice_dialog || fail "no notice dialog after UPDATE CONTROLE; windows: $(window_names)"
-  dialog=$(notice_dialog)
-  xdotool mousemove --window "$dialog" 121 290 click 1
-  wait_until 30 info_box || fail "no box saying that the updater starts"
-  # OK on the box; pressed again should the box not have had the keyboard yet.
-  local deadline=$(($(now_ms) + 20000))
-  while kill -0 "$E2E_APP_PID" 2>/dev/null; do
-    (($(now_ms) < deadline)) || fail "the program did not end for the updater"
-    if box=$(info_box 2>/dev/null); then
-      xdotool windowactivate "$box" key Return 2>/dev/null || true
-    fi
-    sleep 0.3
-  done
+  click_through_update '^Korvel® Brello - v1\.0\.0\.0$'
+  confirm_update_until 20 program_ended
   wait "$E2E_APP_PID" || fail "the program ended with an error for the updater"
   E2E_APP_PID=
 }
+program_ended() { ! kill -0 "$E2E_APP_PID" 2>/dev/null; }
 
 start_display
 make_program_folder
@@ -123,15 +44,8 @@ sed -e 's|<BrelloUpdate_Position>1<|<BrelloUpdate_Position>7<|' \
 openssl genpkey -algorithm ed25519 -out "$E2E_DIR/maker.pem" 2>/dev/null
 export KORVEL_UPDATER_PUBLIC_KEY
 KORVEL_UPDATER_PUBLIC_KEY=$(korvel_public_key_hex "$E2E_DIR/maker.pem")
-stage=$E2E_DIR/stage
-mkdir -p "$stage"
-cp "$NEW_PROGRAM" "$stage/KorvelTV.bin"
-cp "$UPDATER" "$stage/KorvelUpdater"
-cp "$2" "$stage/korvel-feedcheck"
-printf 'Korvel TV 1.0.0.1\n' >"$stage/README.md"
 release=$E2E_DIR/KorvelTV-1.0.0.1-linux-x86_64.korvel
-korvel_make_installation_file "$PACK" 1.0.0.1 "$stage" "$E2E_DIR/maker.pem" "$release" ||
-  fail "cannot make the release"
+make_release "$PACK" "$E2E_DIR/maker.pem" 1.0.0.1 "$NEW_PROGRAM" "$UPDATER" "$2" "$release"
 
 start_nginx
 export KORVEL_TEST_UPDATE_FILE_URL=$NGINX_URL/liveupdate/KorvelTV/Updates.txt

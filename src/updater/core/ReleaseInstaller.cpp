@@ -2,88 +2,221 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
 
 #include "platform/SafeFileIO.h"
 
 namespace {
+
 bool Fail(QString* error, const QString& text) {
   if (error != nullptr) *error = text;
   return false;
 }
+
+QString SystemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+// A dangling link counts as there: it is replaced like a file.
+bool Exists(const QString& path) {
+  struct stat info {};
+  return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+// The permission bits of the file at path (a link's target), or -1.
+int PermissionsOf(const QString& path) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
+  return static_cast<int>(info.st_mode & 0777);
+}
+
 }  // namespace
 
-ReleaseInstaller::ReleaseInstaller(QString programFolder) : folder_(std::move(programFolder)) {}
+ReleaseInstaller::ReleaseInstaller(QString programFolder, ChangeHook beforeEachChange)
+    : folder_(std::move(programFolder)), beforeEachChange_(std::move(beforeEachChange)) {}
 
 QString ReleaseInstaller::PathOf(const QString& name) const { return QDir(folder_).filePath(name); }
 
-bool ReleaseInstaller::Install(const QList<ReleaseEntry>& entries, QString* error) {
-  previous_.clear();
-  // What is there now, read whole before anything changes.
-  for (const ReleaseEntry& entry : entries) {
+bool ReleaseInstaller::Install(const ReleaseArchive& release, QString* error) {
+  journal_ = InstallJournal();
+  journal_.version = release.version;
+  for (const ReleaseEntry& entry : release.entries) {
     if (!ReleaseArchive::ReleaseFiles().contains(entry.name))
       return Fail(error, QStringLiteral("\"%1\" is not part of a release").arg(entry.name));
-    Previous old;
-    old.name = entry.name;
-    const QString path = PathOf(entry.name);
-    const QFileInfo info(path);
-    old.existed = info.exists() || info.isSymLink();
-    if (old.existed) {
-      QString reason;
-      if (!ReadRegularFile(path, &old.bytes, &reason, ReleaseArchive::kMaxArchiveBytes))
-        return Fail(error, QStringLiteral("cannot read %1: %2").arg(entry.name, reason));
-      old.permissions = info.isExecutable() ? 0755 : 0644;
-    }
-    previous_.append(old);
+    journal_.files.append({entry.name, Exists(PathOf(entry.name))});
   }
-  // The copies of the old files come first, so that a failure here has changed no program file.
-  for (const Previous& old : previous_) {
-    const QString keep = PathOf(old.name) + QStringLiteral(".previous");
-    QString reason;
-    if (old.existed) {
-      if (!WriteFileAtomically(keep, old.bytes, &reason, old.permissions))
-        return Fail(error, QStringLiteral("cannot write %1.previous: %2").arg(old.name, reason));
-    } else {
-      // A stale copy from an earlier update would be mistaken for this one's.
-      QFile::remove(keep);
-    }
+  if (!Stage(release.entries, error)) return false;
+
+  // The commit point: once this journal is on disk the folder will hold the new release, whatever
+  // happens to this process.
+  journal_.step = InstallJournal::Step::Install;
+  QString reason;
+  if (!journal_.WriteTo(folder_, &reason)) {
+    JournalFiles::RemoveStaged(folder_);
+    InstallJournal::RemoveFrom(folder_, nullptr);
+    return Fail(error, reason + QStringLiteral("; nothing was changed"));
   }
+  bool programReplaced = false;
+  if (RollForward(&programReplaced, &reason)) return true;
+
+  // A rename that fails (a file system gone read-only) would leave two releases mixed: the files
+  // already renamed go back.
+  journal_.step = InstallJournal::Step::RollBack;
+  QString backError;
+  const bool back = journal_.WriteTo(folder_, &backError) && PutBack(&programReplaced, &backError);
+  return Fail(error, reason + QStringLiteral("; ") +
+                         (back ? QStringLiteral("the previous files are back in place")
+                               : QStringLiteral("putting the previous files back failed too: ") +
+                                     backError));
+}
+
+// Everything the renames need, written whole and synced, while no installed file changes yet.
+bool ReleaseInstaller::Stage(const QList<ReleaseEntry>& entries, QString* error) {
+  JournalFiles::RemoveStaged(folder_);  // what an earlier run left
+  journal_.step = InstallJournal::Step::Stage;
+  if (!journal_.WriteTo(folder_, error)) return false;
   for (qsizetype i = 0; i < entries.size(); ++i) {
+    const ReleaseEntry& entry = entries[i];
+    const QString path = PathOf(entry.name);
+    int permissions = entry.mode & 0777;
     QString reason;
-    if (!WriteFileAtomically(PathOf(entries[i].name), entries[i].bytes, &reason,
-                             entries[i].mode & 0777)) {
-      QString restoreError;
-      const bool restored = Restore(i, &restoreError);
-      return Fail(error, QStringLiteral("cannot write %1: %2; %3")
-                             .arg(entries[i].name, reason,
-                                  restored ? QStringLiteral("the previous files are back in place")
-                                           : QStringLiteral("putting the previous files back "
-                                                            "failed too: ") +
-                                                 restoreError));
+    QString failure;
+    if (journal_.files[i].existed) {
+      // A file that is there keeps its permissions, and so does its copy.
+      QByteArray old;
+      permissions = PermissionsOf(path);
+      const QString copy = InstallJournal::StagedPreviousName(entry.name);
+      if (!ReadRegularFile(path, &old, &reason, ReleaseArchive::kMaxArchiveBytes))
+        failure = QStringLiteral("cannot read %1: %2").arg(entry.name, reason);
+      else if (!JournalFiles::WriteSynced(PathOf(copy), old, permissions, &reason))
+        failure = QStringLiteral("cannot write %1: %2").arg(copy, reason);
+    }
+    const QString staged = InstallJournal::StagedName(entry.name);
+    if (failure.isEmpty() &&
+        !JournalFiles::WriteSynced(PathOf(staged), entry.bytes, permissions, &reason))
+      failure = QStringLiteral("cannot write %1: %2").arg(staged, reason);
+    if (!failure.isEmpty()) {
+      JournalFiles::RemoveStaged(folder_);
+      InstallJournal::RemoveFrom(folder_, nullptr);
+      return Fail(error, failure + QStringLiteral("; nothing was changed"));
     }
   }
+  // The staged files' names reach the disk before the journal that relies on them.
+  JournalFiles::SyncFolder(folder_);
   return true;
 }
 
-bool ReleaseInstaller::RollBack(QString* error) { return Restore(previous_.size(), error); }
+bool ReleaseInstaller::RollBack(QString* error) {
+  if (journal_.files.isEmpty()) return true;
+  journal_.step = InstallJournal::Step::RollBack;
+  if (!journal_.WriteTo(folder_, error)) return false;
+  bool programReplaced = false;
+  return PutBack(&programReplaced, error);
+}
 
-bool ReleaseInstaller::Restore(qsizetype count, QString* error) {
+bool ReleaseInstaller::Finish(const InstallJournal& journal, bool* programReplaced,
+                              QString* error) {
+  journal_ = journal;
+  *programReplaced = false;
+  switch (journal.step) {
+    case InstallJournal::Step::Stage:
+      return End(error);
+    case InstallJournal::Step::Install:
+      return RollForward(programReplaced, error);
+    case InstallJournal::Step::RollBack:
+      return PutBack(programReplaced, error);
+  }
+  return false;
+}
+
+// Every rename still to do. One that was done is not found again, so this can be repeated after
+// a kill at any point.
+bool ReleaseInstaller::RollForward(bool* programReplaced, QString* error) {
+  for (const JournalEntry& file : journal_.files) {
+    const QString stagedPrevious = InstallJournal::StagedPreviousName(file.name);
+    const QString previous = InstallJournal::PreviousName(file.name);
+    const QString staged = InstallJournal::StagedName(file.name);
+    if (file.existed) {
+      if (Exists(PathOf(stagedPrevious)) && !Rename(stagedPrevious, previous, error)) return false;
+    } else if (Exists(PathOf(previous)) && !Remove(previous, error)) {
+      // A copy left by an earlier update would be mistaken for this one's.
+      return false;
+    }
+    if (Exists(PathOf(staged))) {
+      if (!Rename(staged, file.name, error)) return false;
+      if (file.name == InstallJournal::ProgramFileName()) *programReplaced = true;
+    }
+  }
+  return End(error);
+}
+
+// Each file back as "<name>.previous" has it, by way of "<name>.new", or removed when it was not
+// there before. A file that is back already is left alone, so this too can be repeated.
+bool ReleaseInstaller::PutBack(bool* programReplaced, QString* error) {
   bool ok = true;
-  for (qsizetype i = 0; i < count && i < previous_.size(); ++i) {
-    const Previous& old = previous_[i];
-    const QString path = PathOf(old.name);
+  for (const JournalEntry& file : journal_.files) {
+    const QString stagedPrevious = InstallJournal::StagedPreviousName(file.name);
+    const QString previous = InstallJournal::PreviousName(file.name);
+    const QString path = PathOf(file.name);
     QString reason;
     bool done = true;
-    if (old.existed) {
-      done = WriteFileAtomically(path, old.bytes, &reason, old.permissions);
-    } else if (QFileInfo::exists(path) && !QFile::remove(path)) {
-      done = false;
-      reason = QStringLiteral("cannot remove it");
+    if (file.existed) {
+      // An install that stopped halfway may not have renamed this copy yet; that file is then
+      // still the old one, and the copy takes its place as "<name>.previous" first, so that a
+      // repeat after a kill reads the right one.
+      if (Exists(PathOf(stagedPrevious))) done = Rename(stagedPrevious, previous, &reason);
+      QByteArray old;
+      QByteArray current;
+      const int permissions = PermissionsOf(PathOf(previous));
+      done = done &&
+             ReadRegularFile(PathOf(previous), &old, &reason, ReleaseArchive::kMaxArchiveBytes);
+      const bool back =
+          done && PermissionsOf(path) == permissions &&
+          ReadRegularFile(path, &current, nullptr, ReleaseArchive::kMaxArchiveBytes) &&
+          current == old;
+      if (done && !back) {
+        const QString staged = InstallJournal::StagedName(file.name);
+        done = JournalFiles::WriteSynced(PathOf(staged), old, permissions, &reason) &&
+               Rename(staged, file.name, &reason);
+        if (done && file.name == InstallJournal::ProgramFileName()) *programReplaced = true;
+      }
+    } else {
+      if (Exists(PathOf(previous))) done = Remove(previous, &reason);
+      if (done && Exists(path)) {
+        done = Remove(file.name, &reason);
+        if (done && file.name == InstallJournal::ProgramFileName()) *programReplaced = true;
+      }
     }
     if (!done && ok) {
       ok = false;
-      if (error != nullptr) *error = QStringLiteral("%1: %2").arg(old.name, reason);
+      Fail(error, QStringLiteral("%1: %2").arg(file.name, reason));
     }
   }
-  return ok;
+  // A failure keeps the journal: the next start tries again.
+  return ok && End(error);
+}
+
+// The release is whole: the staged files that were not needed go, and then the journal.
+bool ReleaseInstaller::End(QString* error) {
+  JournalFiles::SyncFolder(folder_);
+  JournalFiles::RemoveStaged(folder_);
+  if (beforeEachChange_) beforeEachChange_();
+  return InstallJournal::RemoveFrom(folder_, error);
+}
+
+bool ReleaseInstaller::Rename(const QString& from, const QString& to, QString* error) {
+  if (beforeEachChange_) beforeEachChange_();
+  if (::rename(QFile::encodeName(PathOf(from)).constData(),
+               QFile::encodeName(PathOf(to)).constData()) == 0)
+    return true;
+  return Fail(error,
+              QStringLiteral("cannot rename %1 to %2: %3").arg(from, to, SystemError(errno)));
+}
+
+bool ReleaseInstaller::Remove(const QString& name, QString* error) {
+  if (beforeEachChange_) beforeEachChange_();
+  if (::unlink(QFile::encodeName(PathOf(name)).constData()) == 0 || errno == ENOENT) return true;
+  return Fail(error, QStringLiteral("cannot remove %1: %2").arg(name, SystemError(errno)));
 }

@@ -4,9 +4,10 @@
 #include <QDir>
 #include <QFile>
 
-#include "platform/DetachedProgram.h"
 #include "platform/SafeFileIO.h"
 #include "platform/SingleInstanceLock.h"
+#include "updater/core/InterruptedInstall.h"
+#include "updater/core/ProgramLauncher.h"
 #include "updater/core/ReleaseArchive.h"
 #include "updater/core/ReleaseInstaller.h"
 #include "updater/core/ReleaseSignature.h"
@@ -17,8 +18,10 @@ namespace {
 QString Seconds(int ms) { return QString::number(ms / 1000.0, 'f', ms % 1000 == 0 ? 0 : 1); }
 
 // The installation file, checked whole before anything in the program folder changes.
-bool ReadRelease(const QString& path, const UpdaterSettings& settings, ReleaseArchive* release,
-                 QString* why) {
+// *installedAlready tells apart the release that an interrupted run was just finished installing.
+bool ReadRelease(const QString& path, const UpdaterSettings& settings,
+                 const InterruptedInstallOutcome& finished, ReleaseArchive* release,
+                 bool* installedAlready, QString* why) {
   if (path.isEmpty()) {
     *why = QStringLiteral("no installation file was given");
     return false;
@@ -37,11 +40,20 @@ bool ReadRelease(const QString& path, const UpdaterSettings& settings, ReleaseAr
     *why = reason;
     return false;
   }
+  // Run again on the same file after a kill, the release is in the folder already: installing it
+  // a second time would make its own files the *.previous and lose the release it replaced.
+  const bool rolledForward = finished.action == InterruptedInstallOutcome::Action::RolledForward;
+  *installedAlready = rolledForward && release->version == finished.journal.version;
+  if (*installedAlready) return true;
   // An old signed release served again would bring back what a later one fixed. Versions are
-  // compared as the update check compares them.
-  if (QString::compare(settings.ownVersion, release->version, Qt::CaseSensitive) >= 0) {
+  // compared as the update check compares them, with the newest release the folder holds: this
+  // updater's, or the one a finished journal put in beside it.
+  QString installed = settings.ownVersion;
+  if (rolledForward && QString::compare(finished.journal.version, installed, Qt::CaseSensitive) > 0)
+    installed = finished.journal.version;
+  if (QString::compare(installed, release->version, Qt::CaseSensitive) >= 0) {
     *why = QStringLiteral("version %1 is not newer than the installed %2")
-               .arg(release->version, settings.ownVersion);
+               .arg(release->version, installed);
     return false;
   }
   return true;
@@ -60,11 +72,10 @@ QString Updater::InstallationPath(const QStringList& arguments) {
 }
 
 void Updater::StartProgram(UpdaterLog& log, const QString& which) {
-  DetachedProgram program;
+  ProgramLauncher launcher(settings_.programFolder, settings_.serviceUnit);
   QString reason;
-  if (program.Start(QDir(settings_.programFolder).filePath(ProgramFileName()), {},
-                    settings_.programFolder, &reason))
-    log.Write(QStringLiteral("started the %1 program").arg(which));
+  if (launcher.Start(&reason))
+    log.Write(QStringLiteral("started the %1 program (%2)").arg(which, launcher.Description()));
   else
     log.Write(QStringLiteral("cannot start the %1 program: %2").arg(which, reason));
 }
@@ -86,39 +97,62 @@ UpdaterOutcome Updater::Run(const QStringList& arguments) {
     return UpdaterOutcome::GaveUp;
   }
 
+  // An update that was killed halfway (a systemd stop, a power cut) is finished first, so that the
+  // folder holds one whole release before anything in it is read or changed.
+  InterruptedInstallOutcome interrupted;
+  const bool finished = FinishInterruptedInstall(settings_.programFolder, &interrupted,
+                                                 settings_.beforeInstalledFileChange);
+  if (interrupted.found) log.Write(DescribeInterruptedInstall(interrupted));
+  if (!finished) {
+    log.Write(QStringLiteral("\"%1\" was not used").arg(path));
+    lock.Unlock();
+    StartProgram(log, QStringLiteral("old"));
+    return UpdaterOutcome::Failed;
+  }
+
   ReleaseArchive release;
   QString why;
-  if (!ReadRelease(path, settings_, &release, &why)) {
+  bool installedAlready = false;
+  if (!ReadRelease(path, settings_, interrupted, &release, &installedAlready, &why)) {
     log.Write(QStringLiteral("refused \"%1\": %2").arg(path, why));
     lock.Unlock();
     StartProgram(log, QStringLiteral("old"));
     return UpdaterOutcome::Refused;
   }
 
-  ReleaseInstaller installer(settings_.programFolder);
-  if (!installer.Install(release.entries, &why)) {
-    log.Write(QStringLiteral("installation of %1 failed: %2").arg(release.version, why));
-    lock.Unlock();
-    StartProgram(log, QStringLiteral("old"));
-    return UpdaterOutcome::Failed;
+  ReleaseInstaller installer(settings_.programFolder, settings_.beforeInstalledFileChange);
+  if (installedAlready) {
+    // Its journal still says what was there before, should the new program fail to start.
+    installer.Adopt(interrupted.journal);
+    log.Write(QStringLiteral("version %1 is installed already").arg(release.version));
+  } else {
+    if (!installer.Install(release, &why)) {
+      log.Write(QStringLiteral("installation of %1 failed: %2").arg(release.version, why));
+      lock.Unlock();
+      StartProgram(log, QStringLiteral("old"));
+      return UpdaterOutcome::Failed;
+    }
+    log.Write(QStringLiteral("installed version %1; the previous files are kept as *.previous")
+                  .arg(release.version));
   }
-  log.Write(QStringLiteral("installed version %1; the previous files are kept as *.previous")
-                .arg(release.version));
   if (!QFile::remove(path))
     log.Write(QStringLiteral("cannot delete the installation file \"%1\"").arg(path));
   lock.Unlock();
 
-  DetachedProgram program;
+  ProgramLauncher launcher(settings_.programFolder, settings_.serviceUnit);
   QString exitText;
-  const bool started =
-      program.Start(folder.filePath(ProgramFileName()), {}, settings_.programFolder, &exitText);
-  if (started && !program.EndedWithin(settings_.watchMs, &exitText)) {
-    log.Write(QStringLiteral("the new program runs; update to %1 complete").arg(release.version));
+  if (launcher.StartAndWatch(settings_.watchMs, &exitText)) {
+    log.Write(QStringLiteral("the new program runs (%1); update to %2 complete")
+                  .arg(launcher.Description(), release.version));
     return UpdaterOutcome::Installed;
   }
-  log.Write(started ? QStringLiteral("the new program ended within %1 s (%2)")
-                          .arg(Seconds(settings_.watchMs), exitText)
-                    : QStringLiteral("cannot start the new program: ") + exitText);
+  log.Write(QStringLiteral("the new program did not keep running for %1 s: %2")
+                .arg(Seconds(settings_.watchMs), exitText));
+  if (launcher.UnderService()) {
+    QString stopError;
+    launcher.StopRestarts(&stopError);
+    if (!stopError.isEmpty()) log.Write(QStringLiteral("cannot stop the service: ") + stopError);
+  }
   // A program that found another copy running hands over and ends: that copy runs the new files.
   if (!lock.TryLock()) {
     log.Write(QStringLiteral("another copy of the program runs; keeping version %1")

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class UpdaterLog;
 
@@ -13,6 +14,10 @@ struct UpdaterSettings {
   QString ownVersion;     // the installed release, which an archive must be newer than
   int waitMs = 60000;     // how long the program may take to end
   int watchMs = 10000;    // a new program that ends within this time failed to start
+  QString serviceUnit;    // the systemd user service the program runs as; empty: none
+  // Called right before each change of an installed file; only the test build sets it, to end
+  // itself halfway through an install.
+  std::function<void()> beforeInstalledFileChange;
 };
 
 // Exit status of the updater program.
@@ -27,14 +32,14 @@ enum class UpdaterOutcome : int {
 // The updater, started as "KorvelUpdater 'PATH'" just after the program has asked itself to end:
 // waits until the program has ended, checks the installation file's signature before anything
 // changes, installs the release and watches the new program start; puts the previous release back
-// when it does not.
+// when it does not. A program that ran as a systemd user service is started through that service
+// again, whatever the outcome.
 class Updater {
  public:
   explicit Updater(UpdaterSettings settings);
   UpdaterOutcome Run(const QStringList& arguments);
 
   static QString LogFileName() { return QStringLiteral("KorvelUpdater.log"); }
-  static QString ProgramFileName() { return QStringLiteral("KorvelTV.bin"); }
   // The one argument without the apostrophes around it.
   static QString InstallationPath(const QStringList& arguments);
 

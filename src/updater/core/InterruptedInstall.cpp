@@ -1,0 +1,101 @@
+#include "updater/core/InterruptedInstall.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QList>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/SafeFileIO.h"
+#include "updater/core/ReleaseInstaller.h"
+
+namespace {
+
+InterruptedInstallOutcome::Action ActionFor(InstallJournal::Step step) {
+  switch (step) {
+    case InstallJournal::Step::Stage:
+      return InterruptedInstallOutcome::Action::Discarded;
+    case InstallJournal::Step::Install:
+      return InterruptedInstallOutcome::Action::RolledForward;
+    case InstallJournal::Step::RollBack:
+      return InterruptedInstallOutcome::Action::RolledBack;
+  }
+  return InterruptedInstallOutcome::Action::None;
+}
+
+}  // namespace
+
+bool FinishInterruptedInstall(const QString& programFolder, InterruptedInstallOutcome* outcome,
+                              const std::function<void()>& beforeEachChange) {
+  *outcome = InterruptedInstallOutcome();
+  const QString path = QDir(programFolder).filePath(InstallJournal::FileName());
+  // The common case, at every start of the program: no journal, and nothing more to look at.
+  struct stat info {};
+  if (::lstat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT) return true;
+
+  outcome->found = true;
+  QByteArray text;
+  QString reason;
+  if (!ReadRegularFile(path, &text, &reason, 4096) ||
+      !InstallJournal::FromText(text, &outcome->journal, &reason)) {
+    outcome->error = QStringLiteral("cannot read %1: %2").arg(InstallJournal::FileName(), reason);
+    return false;
+  }
+  outcome->action = ActionFor(outcome->journal.step);
+  ReleaseInstaller installer(programFolder, beforeEachChange);
+  return installer.Finish(outcome->journal, &outcome->programReplaced, &outcome->error);
+}
+
+QString DescribeInterruptedInstall(const InterruptedInstallOutcome& outcome) {
+  const QString version = outcome.journal.version;
+  if (!outcome.error.isEmpty())
+    return version.isEmpty()
+               ? QStringLiteral("cannot finish an interrupted update: ") + outcome.error
+               : QStringLiteral("cannot finish the interrupted update to %1: %2")
+                     .arg(version, outcome.error);
+  switch (outcome.action) {
+    case InterruptedInstallOutcome::Action::None:
+      break;
+    case InterruptedInstallOutcome::Action::Discarded:
+      return QStringLiteral(
+                 "removed the files of an update to %1 that was stopped before it "
+                 "changed anything")
+          .arg(version);
+    case InterruptedInstallOutcome::Action::RolledForward:
+      return QStringLiteral("finished the interrupted update to %1").arg(version);
+    case InterruptedInstallOutcome::Action::RolledBack:
+      return QStringLiteral("finished putting back the release that %1 replaced").arg(version);
+  }
+  return QString();
+}
+
+void FinishInterruptedInstallAtStart(const QString& programFolder) {
+  InterruptedInstallOutcome outcome;
+  FinishInterruptedInstall(programFolder, &outcome);
+  if (!outcome.found) return;
+  std::fprintf(stderr, "KorvelTV: %s\n", qPrintable(DescribeInterruptedInstall(outcome)));
+  if (!outcome.programReplaced) return;
+
+  // The arguments as the system gave them: Qt has taken its own options out of argv by now.
+  QByteArray commandLine;
+  ReadRegularFile(QStringLiteral("/proc/self/cmdline"), &commandLine);
+  QList<QByteArray> arguments = commandLine.split('\0');
+  if (!arguments.isEmpty() && arguments.last().isEmpty()) arguments.removeLast();
+  const QByteArray program =
+      QFile::encodeName(QDir(programFolder).filePath(InstallJournal::ProgramFileName()));
+  if (arguments.isEmpty()) arguments.append(program);
+  std::vector<char*> argv;
+  for (QByteArray& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  std::fflush(stderr);
+  // The lock's file is closed on exec, so the new program takes the lock afresh.
+  ::execv(program.constData(), argv.data());
+  std::fprintf(stderr, "KorvelTV: cannot run the new program file: %s\n", std::strerror(errno));
+}
