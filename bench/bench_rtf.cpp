@@ -5,7 +5,7 @@
 #include <QGuiApplication>
 #include <QTextDocument>
 
-#include "platform/rtf/RtfReader.h"
+#include "pages/RtfReader.h"
 
 namespace {
 const QString kLarge = QStringLiteral(KORVEL_TEST_DATA "/rtf/libreoffice-ad_basic.rtf");

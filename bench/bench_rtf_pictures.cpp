@@ -16,7 +16,7 @@
 #include <cstdio>
 
 #include "monitor/RtfPageView.h"
-#include "platform/rtf/RtfReader.h"
+#include "pages/RtfReader.h"
 
 namespace {
 QByteArray encoded(QSize size, const char* format, int seed) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/rtf/RtfReader.h"
+#include "pages/RtfReader.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   // Pictures and fonts need a GUI application; the offscreen platform needs no display.

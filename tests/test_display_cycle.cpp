@@ -11,8 +11,8 @@
 
 #include "feed/Brello.h"
 #include "monitor/core/DisplayCycle.h"
+#include "pages/RtfReader.h"
 #include "platform/KorvelError.h"
-#include "platform/rtf/RtfReader.h"
 #include "support/CycleSettingsStandIn.h"
 #include "support/FifoFiles.h"
 #include "support/TempProgramFolder.h"

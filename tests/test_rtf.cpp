@@ -15,9 +15,9 @@
 #include <QTextTable>
 #include <optional>
 
+#include "pages/RtfBlockProperties.h"
+#include "pages/RtfReader.h"
 #include "platform/KorvelError.h"
-#include "platform/rtf/RtfBlockProperties.h"
-#include "platform/rtf/RtfReader.h"
 #include "support/FifoFiles.h"
 
 namespace {

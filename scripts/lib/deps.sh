@@ -76,12 +76,12 @@ korvel_install_packages() {
   local missing=()
   mapfile -t missing < <(korvel_missing_packages "$@")
   if ((${#missing[@]})); then
-    echo "Installing: ${missing[*]}"
     if [ "$(id -u)" -ne 0 ]; then
-      echo "Missing packages need root. Install them with:" >&2
+      echo "Missing packages need root: ${missing[*]}. Install them with:" >&2
       echo "  sudo apt-get install --no-install-recommends ${missing[*]}" >&2
       return 1
     fi
+    echo "Installing: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -q
     apt-get install -y -q --no-install-recommends "${missing[@]}"

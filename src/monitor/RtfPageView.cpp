@@ -11,8 +11,8 @@
 #include <QTextLayout>
 #include <QUrl>
 
-#include "platform/rtf/RtfBlockProperties.h"
-#include "platform/rtf/RtfReader.h"
+#include "pages/RtfBlockProperties.h"
+#include "pages/RtfReader.h"
 
 namespace {
 QPen borderOf(const QTextBlockFormat& format, int property) {

@@ -5,7 +5,7 @@
 #include <QThreadPool>
 #include <list>
 
-#include "platform/rtf/RtfPicture.h"
+#include "pages/RtfPicture.h"
 
 class QTextBlock;
 class QTextDocument;

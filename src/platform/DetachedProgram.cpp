@@ -5,14 +5,19 @@
 #include <QProcess>
 #include <QThread>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
-#ifdef Q_OS_LINUX
+#include "platform/SafeFileIO.h"
+
+#ifdef Q_OS_UNIX
 #include <signal.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
 #include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 extern char** environ;
 #endif
@@ -90,5 +95,35 @@ bool DetachedProgram::EndedWithin(int timeoutMs, QString* exitText) {
   Q_UNUSED(timeoutMs);
   Q_UNUSED(exitText);
   return false;
+#endif
+}
+
+bool ProcessRuns(qint64 pid) {
+  // 0 and -1 would ask about whole process groups.
+  if (pid <= 0) return false;
+#ifdef Q_OS_UNIX
+  // Signal 0 only checks; EPERM means the process is there but not ours.
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+#else
+  return true;
+#endif
+}
+
+bool ReplaceThisProcess(const QString& programFile, QString* error) {
+#ifdef Q_OS_LINUX
+  QByteArray commandLine;
+  ReadRegularFile(QStringLiteral("/proc/self/cmdline"), &commandLine);
+  QList<QByteArray> arguments = commandLine.split('\0');
+  if (!arguments.isEmpty() && arguments.last().isEmpty()) arguments.removeLast();
+  const QByteArray program = QFile::encodeName(programFile);
+  if (arguments.isEmpty()) arguments.append(program);
+  std::vector<char*> argv;
+  for (QByteArray& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  ::execv(program.constData(), argv.data());
+  return Fail(error, QString::fromLocal8Bit(std::strerror(errno)));
+#else
+  Q_UNUSED(programFile);
+  return Fail(error, QStringLiteral("not supported on this system"));
 #endif
 }

@@ -23,3 +23,12 @@ class DetachedProgram {
  private:
   qint64 pid_ = -1;
 };
+
+// Whether a process with this id is there, also one of another user that may not be signalled.
+// Where processes cannot be looked at, every id counts as running, as in EndedWithin.
+bool ProcessRuns(qint64 pid);
+
+// Runs programFile in place of this process, with the arguments this process was started with as
+// the system gave them (Qt takes its own options out of argv). Files opened close-on-exec close.
+// Returns only when that failed, with the reason in *error.
+bool ReplaceThisProcess(const QString& programFile, QString* error = nullptr);

@@ -12,6 +12,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#else
+#include <filesystem>
+#include <system_error>
 #endif
 
 namespace {
@@ -20,7 +23,20 @@ void SetError(QString* error, const QString& text) {
   if (error != nullptr) *error = text;
 }
 
+bool Fail(QString* error, const QString& text) {
+  SetError(error, text);
+  return false;
+}
+
 QString SystemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+#ifndef Q_OS_UNIX
+std::filesystem::path PathOf(const QString& path) {
+  return std::filesystem::path(path.toStdU16String());
+}
+
+QString SystemError(const std::error_code& code) { return QString::fromLocal8Bit(code.message()); }
+#endif
 
 #ifdef Q_OS_UNIX
 // write(2) until everything is out; EINTR is retried, any other failure (ENOSPC, EFBIG) ends it.
@@ -168,14 +184,10 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     return false;
   }
   // The rename itself reaches the disk with the folder.
-  const QByteArray folder = QFile::encodeName(QFileInfo(resolved).absolutePath());
-  const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
+  SyncFolder(QFileInfo(resolved).absolutePath());
   return true;
 #else
+  Q_UNUSED(permissions);
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
     file.cancelWriting();
@@ -198,4 +210,133 @@ bool CopyFileAtomically(const QString& source, const QString& target, QString* e
     return false;
   }
   return WriteFileAtomically(target, bytes, error);
+}
+
+bool WriteFreshFileSynced(const QString& path, const QByteArray& bytes, int permissions,
+                          QString* error) {
+  if (!RemoveFileIfThere(path, error)) return false;
+#ifdef Q_OS_UNIX
+  const QByteArray name = QFile::encodeName(path);
+  // O_EXCL with O_NOFOLLOW: should anything appear at the name after the removal, this fails
+  // rather than write into it.
+  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                        static_cast<mode_t>(permissions));
+  if (fd < 0) return Fail(error, SystemError(errno));
+  int code = 0;
+  bool ok = WriteAll(fd, bytes.constData(), bytes.size(), &code);
+  // fchmod: the umask may have taken bits away that the file must have.
+  if (ok && ::fchmod(fd, static_cast<mode_t>(permissions)) != 0) {
+    code = errno;
+    ok = false;
+  }
+  if (ok && ::fsync(fd) != 0) {
+    code = errno;
+    ok = false;
+  }
+  if (::close(fd) != 0 && ok) {
+    code = errno;
+    ok = false;
+  }
+  if (!ok) {
+    ::unlink(name.constData());
+    return Fail(error, SystemError(code));
+  }
+  return true;
+#else
+  // QSaveFile syncs the file to disk before it gives it the name.
+  QSaveFile file(path);
+  file.setDirectWriteFallback(false);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+    file.cancelWriting();
+    return Fail(error, file.errorString());
+  }
+  if (!file.commit()) return Fail(error, file.errorString());
+  std::error_code code;
+  std::filesystem::permissions(PathOf(path),
+                               static_cast<std::filesystem::perms>(permissions & 0777), code);
+  if (code) {
+    QFile::remove(path);
+    return Fail(error, SystemError(code));
+  }
+  return true;
+#endif
+}
+
+bool SyncFolder(const QString& folder, QString* error) {
+#ifdef Q_OS_UNIX
+  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Fail(error, SystemError(errno));
+  const int code = ::fsync(fd) != 0 ? errno : 0;
+  ::close(fd);
+  if (code != 0) return Fail(error, SystemError(code));
+  return true;
+#else
+  // Elsewhere a folder cannot be opened for syncing; the file system keeps its own order.
+  Q_UNUSED(folder);
+  Q_UNUSED(error);
+  return true;
+#endif
+}
+
+bool RenameReplacing(const QString& from, const QString& to, QString* error) {
+#ifdef Q_OS_UNIX
+  if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+    return true;
+  return Fail(error, SystemError(errno));
+#else
+  // QFile::rename refuses a name that is taken; the standard library's replaces it.
+  std::error_code code;
+  std::filesystem::rename(PathOf(from), PathOf(to), code);
+  if (code) return Fail(error, SystemError(code));
+  return true;
+#endif
+}
+
+bool RemoveFileIfThere(const QString& path, QString* error) {
+#ifdef Q_OS_UNIX
+  if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT) return true;
+  return Fail(error, SystemError(errno));
+#else
+  std::error_code code;
+  std::filesystem::remove(PathOf(path), code);
+  if (code) return Fail(error, SystemError(code));
+  return true;
+#endif
+}
+
+bool PathTaken(const QString& path, bool* taken, QString* error) {
+  *taken = false;
+#ifdef Q_OS_UNIX
+  struct stat info {};
+  if (::lstat(QFile::encodeName(path).constData(), &info) == 0) {
+    *taken = true;
+    return true;
+  }
+  if (errno != ENOENT) return Fail(error, SystemError(errno));
+  return true;
+#else
+  std::error_code code;
+  const std::filesystem::file_status status = std::filesystem::symlink_status(PathOf(path), code);
+  if (status.type() == std::filesystem::file_type::not_found) return true;
+  if (code) return Fail(error, SystemError(code));
+  *taken = true;
+  return true;
+#endif
+}
+
+bool FilePermissions(const QString& path, int* permissions, QString* error) {
+  *permissions = -1;
+#ifdef Q_OS_UNIX
+  struct stat info {};
+  if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    return Fail(error, SystemError(errno));
+  *permissions = static_cast<int>(info.st_mode & 0777);
+  return true;
+#else
+  std::error_code code;
+  const std::filesystem::file_status status = std::filesystem::status(PathOf(path), code);
+  if (code) return Fail(error, SystemError(code));
+  *permissions = static_cast<int>(status.permissions() & std::filesystem::perms::all);
+  return true;
+#endif
 }

@@ -32,3 +32,30 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
 // Copies a regular file to target atomically, only when the source could be read whole and is
 // not empty; the old target stays otherwise.
 bool CopyFileAtomically(const QString& source, const QString& target, QString* error = nullptr);
+
+// The file steps of an update, which must leave only names that a later run knows to look for
+// whenever the process is killed. Each says why it failed in *error, in the system's words.
+
+// Writes bytes to a fresh file at path, whatever was there being removed first, so that neither
+// an old file nor the target of a link planted at the name is written into. The file takes
+// exactly the given permissions (the umask does not apply) and is synced to disk; on failure it
+// is removed again. Unlike WriteFileAtomically the name is the caller's, so that a later run can
+// find what a killed one left.
+bool WriteFreshFileSynced(const QString& path, const QByteArray& bytes, int permissions,
+                          QString* error = nullptr);
+
+// Makes the renames and removals in folder durable.
+bool SyncFolder(const QString& folder, QString* error = nullptr);
+
+// Renames from to to in one step, replacing a file that is at to.
+bool RenameReplacing(const QString& from, const QString& to, QString* error = nullptr);
+
+// Removes the file or link at path; nothing at path is not an error.
+bool RemoveFileIfThere(const QString& path, QString* error = nullptr);
+
+// Looks at path without following a link: *taken says whether anything is there, a dangling link
+// included. False when it cannot tell (no access to the folder, say).
+bool PathTaken(const QString& path, bool* taken, QString* error = nullptr);
+
+// The permission bits (0777) of the file at path; a link's target is the file.
+bool FilePermissions(const QString& path, int* permissions, QString* error = nullptr);

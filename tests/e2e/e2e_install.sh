@@ -19,6 +19,7 @@ prefix=$HOME/.local/share/KorvelTV
 unit=$HOME/.config/systemd/user/korvel-tv.service
 unit_link=$HOME/.config/systemd/user/graphical-session.target.wants/korvel-tv.service
 entry=$HOME/.config/autostart/korvel-tv.desktop
+menu_entry=$HOME/.local/share/applications/korvel-tv.desktop
 monitor_title='^TVMonitor$'
 main_title='^Korvel® Brello - v'
 
@@ -50,7 +51,8 @@ run_install() {
 files_in() { (cd "$1" && find . -type f | LC_ALL=C sort | tr '\n' ' '); }
 
 echo "--- first install, with the monitor"
-run_install --monitor || fail "install failed"
+# A 4K TV's scale set in the session goes with every restart the script does.
+QT_SCALE_FACTOR=1 run_install --monitor || fail "install failed"
 for name in KorvelTV.bin korvel-feedcheck korvel-tv-start; do
   [ -x "$prefix/$name" ] || fail "$name not installed"
 done
@@ -60,6 +62,9 @@ grep -qx 'Restart=on-failure' "$unit" || fail "service does not restart after a 
 [ "$(readlink -f "$unit_link")" = "$unit" ] || fail "service not enabled for the graphical session"
 grep -qxF "Exec=\"$prefix/korvel-tv-start\"" "$entry" || fail "autostart entry does not start the program"
 desktop-file-validate "$entry" || fail "autostart entry not valid"
+grep -qxF "Exec=\"$prefix/korvel-tv-start\" --show" "$menu_entry" || fail "no application menu entry"
+grep -qx 'Name=Korvel TV' "$menu_entry" || fail "the menu entry is not called Korvel TV"
+desktop-file-validate "$menu_entry" || fail "application menu entry not valid"
 if command -v systemd-analyze >/dev/null; then
   systemd-analyze --user verify "$unit" 2>"$E2E_DIR/verify.log" || { cat "$E2E_DIR/verify.log" >&2; fail "service file not valid"; }
   # verify names problems of units it loads beside ours; only ours count.
@@ -87,6 +92,8 @@ cmp "$prefix/KorvelTV.xml" "$data/KorvelTV.autobrello.xml" || fail "settings not
 cmp "$prefix/KorvelTV/XML/TV_KORVEL.XML" "$data/TV_KORVEL.XML" || fail "feed not kept"
 wait_until 15 running_pid || fail "program not started again"
 [ "$(running_pid)" != "$first_pid" ] || fail "same copy still runs"
+tr '\0' '\n' <"/proc/$(running_pid)/environ" | grep -qx 'QT_SCALE_FACTOR=1' ||
+  fail "the display's scale was not kept across the restart"
 wait_until 15 visible_window "$monitor_title" || fail "monitor not shown after the update"
 
 echo "--- --monitor on settings that are there"
@@ -128,6 +135,11 @@ grep -q '^  sudo apt-get install --no-install-recommends .*fonts-liberation' "$E
 
 echo "--- the autostart entry's command, where no user service manager runs, starts the program"
 run_install --no-start || fail "install --no-start failed"
+# Without a display (a log-in over ssh) it says so calmly and starts nothing.
+DISPLAY='' WAYLAND_DISPLAY='' "$prefix/korvel-tv-start" 2>"$E2E_DIR/start.err" ||
+  fail "korvel-tv-start failed without a display"
+grep -q 'no display' "$E2E_DIR/start.err" || fail "korvel-tv-start said: $(cat "$E2E_DIR/start.err")"
+not_running || fail "korvel-tv-start started the program without a display"
 (cd / && setsid -f "$prefix/korvel-tv-start" </dev/null >/dev/null 2>&1)
 wait_until 15 running_pid || fail "korvel-tv-start did not start the program"
 
@@ -135,6 +147,8 @@ echo "--- uninstall leaves only the data"
 "$install_script" --uninstall | tee "$E2E_DIR/install.log" || fail "uninstall failed"
 not_running || fail "program still runs after the uninstall"
 [ ! -e "$unit" ] && [ ! -L "$unit_link" ] && [ ! -e "$entry" ] || fail "service or autostart entry left"
+[ ! -e "$menu_entry" ] || fail "application menu entry left"
+[ ! -e "$(dirname "$unit_link")" ] || fail "the empty graphical-session.target.wants folder left"
 expected='./KorvelTV.xml ./KorvelTV/XML/TV_KORVEL.XML ./KorvelTVTitels.xml '
 [ "$(files_in "$prefix")" = "$expected" ] || fail "left after uninstall: $(files_in "$prefix")"
 cmp "$prefix/KorvelTV/XML/TV_KORVEL.XML" "$data/TV_KORVEL.XML" || fail "feed changed by the uninstall"

@@ -1,16 +1,9 @@
 #include "updater/core/InstallJournal.h"
 
 #include <QDir>
-#include <QFile>
 #include <QSet>
 
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "platform/SafeFileIO.h"
 #include "updater/core/ReleaseArchive.h"
 
 namespace {
@@ -23,8 +16,6 @@ bool Fail(QString* error, const QString& text) {
   if (error != nullptr) *error = text;
   return false;
 }
-
-QString SystemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
 QByteArray StepWord(InstallJournal::Step step) {
   switch (step) {
@@ -107,70 +98,32 @@ bool InstallJournal::WriteTo(const QString& programFolder, QString* error) const
   const QString path = JournalPath(programFolder);
   const QString staged = StagedName(path);
   QString reason;
-  if (!JournalFiles::WriteSynced(staged, ToText(), 0644, &reason))
+  if (!WriteFreshFileSynced(staged, ToText(), 0644, &reason))
     return Fail(error, QStringLiteral("cannot write the journal: ") + reason);
-  if (::rename(QFile::encodeName(staged).constData(), QFile::encodeName(path).constData()) != 0) {
-    const int code = errno;
-    ::unlink(QFile::encodeName(staged).constData());
-    return Fail(error, QStringLiteral("cannot write the journal: ") + SystemError(code));
+  if (!RenameReplacing(staged, path, &reason)) {
+    RemoveFileIfThere(staged);
+    return Fail(error, QStringLiteral("cannot write the journal: ") + reason);
   }
-  JournalFiles::SyncFolder(programFolder);
+  SyncFolder(programFolder);
   return true;
 }
 
 bool InstallJournal::RemoveFrom(const QString& programFolder, QString* error) {
-  if (::unlink(QFile::encodeName(JournalPath(programFolder)).constData()) != 0 && errno != ENOENT)
-    return Fail(error, QStringLiteral("cannot remove the journal: ") + SystemError(errno));
-  JournalFiles::SyncFolder(programFolder);
+  QString reason;
+  if (!RemoveFileIfThere(JournalPath(programFolder), &reason))
+    return Fail(error, QStringLiteral("cannot remove the journal: ") + reason);
+  SyncFolder(programFolder);
   return true;
 }
 
 namespace JournalFiles {
-
-bool WriteSynced(const QString& path, const QByteArray& bytes, int permissions, QString* error) {
-  const QByteArray name = QFile::encodeName(path);
-  // A fresh file: never one that is there already, nor where a link planted at the name points.
-  if (::unlink(name.constData()) != 0 && errno != ENOENT) return Fail(error, SystemError(errno));
-  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                        static_cast<mode_t>(permissions));
-  if (fd < 0) return Fail(error, SystemError(errno));
-  int code = 0;
-  const char* data = bytes.constData();
-  qint64 left = bytes.size();
-  while (left > 0 && code == 0) {
-    const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      code = written < 0 ? errno : ENOSPC;
-    } else {
-      data += written;
-      left -= written;
-    }
-  }
-  // fchmod: the umask may have taken bits away that the release file must have.
-  if (code == 0 && ::fchmod(fd, static_cast<mode_t>(permissions)) != 0) code = errno;
-  if (code == 0 && ::fsync(fd) != 0) code = errno;
-  if (::close(fd) != 0 && code == 0) code = errno;
-  if (code != 0) {
-    ::unlink(name.constData());
-    return Fail(error, SystemError(code));
-  }
-  return true;
-}
-
-void SyncFolder(const QString& folder) {
-  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
 
 void RemoveStaged(const QString& programFolder) {
   const QDir folder(programFolder);
   QStringList names = {InstallJournal::StagedName(InstallJournal::FileName())};
   for (const QString& name : ReleaseArchive::ReleaseFiles())
     names << InstallJournal::StagedName(name) << InstallJournal::StagedPreviousName(name);
-  for (const QString& name : names) ::unlink(QFile::encodeName(folder.filePath(name)).constData());
+  for (const QString& name : names) RemoveFileIfThere(folder.filePath(name));
 }
 
 }  // namespace JournalFiles

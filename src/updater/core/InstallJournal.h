@@ -59,14 +59,7 @@ struct InstallJournal {
   static bool RemoveFrom(const QString& programFolder, QString* error);
 };
 
-// The file steps of an install, made so that a kill at any moment leaves only names that a later
-// run knows to look for.
 namespace JournalFiles {
-// Writes bytes to a fresh file at path (whatever was there is removed first), with the given
-// permissions, synced to disk. On failure the file is removed again.
-bool WriteSynced(const QString& path, const QByteArray& bytes, int permissions, QString* error);
-// Makes the renames and removals in a folder durable.
-void SyncFolder(const QString& folder);
 // Removes every staged file of the release names and of the journal; nothing else.
 void RemoveStaged(const QString& programFolder);
 }  // namespace JournalFiles

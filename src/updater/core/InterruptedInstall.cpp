@@ -2,17 +2,10 @@
 
 #include <QByteArray>
 #include <QDir>
-#include <QFile>
-#include <QList>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "platform/DetachedProgram.h"
 #include "platform/SafeFileIO.h"
 #include "updater/core/ReleaseInstaller.h"
 
@@ -37,8 +30,9 @@ bool FinishInterruptedInstall(const QString& programFolder, InterruptedInstallOu
   *outcome = InterruptedInstallOutcome();
   const QString path = QDir(programFolder).filePath(InstallJournal::FileName());
   // The common case, at every start of the program: no journal, and nothing more to look at.
-  struct stat info {};
-  if (::lstat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT) return true;
+  // A journal that cannot even be looked for is read anyway, so that the failure is reported.
+  bool taken = true;
+  if (PathTaken(path, &taken) && !taken) return true;
 
   outcome->found = true;
   QByteArray text;
@@ -83,19 +77,9 @@ void FinishInterruptedInstallAtStart(const QString& programFolder) {
   std::fprintf(stderr, "KorvelTV: %s\n", qPrintable(DescribeInterruptedInstall(outcome)));
   if (!outcome.programReplaced) return;
 
-  // The arguments as the system gave them: Qt has taken its own options out of argv by now.
-  QByteArray commandLine;
-  ReadRegularFile(QStringLiteral("/proc/self/cmdline"), &commandLine);
-  QList<QByteArray> arguments = commandLine.split('\0');
-  if (!arguments.isEmpty() && arguments.last().isEmpty()) arguments.removeLast();
-  const QByteArray program =
-      QFile::encodeName(QDir(programFolder).filePath(InstallJournal::ProgramFileName()));
-  if (arguments.isEmpty()) arguments.append(program);
-  std::vector<char*> argv;
-  for (QByteArray& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
   std::fflush(stderr);
   // The lock's file is closed on exec, so the new program takes the lock afresh.
-  ::execv(program.constData(), argv.data());
-  std::fprintf(stderr, "KorvelTV: cannot run the new program file: %s\n", std::strerror(errno));
+  QString reason;
+  ReplaceThisProcess(QDir(programFolder).filePath(InstallJournal::ProgramFileName()), &reason);
+  std::fprintf(stderr, "KorvelTV: cannot run the new program file: %s\n", qPrintable(reason));
 }

@@ -3,9 +3,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QThread>
-#include <cerrno>
-
-#include <signal.h>
 
 #include "platform/DetachedProgram.h"
 #include "platform/UserService.h"
@@ -16,11 +13,6 @@ namespace {
 // and the manager gives up on its own after its start timeout.
 constexpr int kServiceStartMs = 120000;
 constexpr int kServiceStopMs = 60000;
-
-bool ProcessRuns(qint64 pid) {
-  if (pid <= 0) return false;
-  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-}
 
 }  // namespace
 

@@ -1,12 +1,6 @@
 #include "updater/core/ReleaseInstaller.h"
 
 #include <QDir>
-#include <QFile>
-
-#include <cerrno>
-#include <cstring>
-
-#include <sys/stat.h>
 
 #include "platform/SafeFileIO.h"
 
@@ -17,19 +11,18 @@ bool Fail(QString* error, const QString& text) {
   return false;
 }
 
-QString SystemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
-
-// A dangling link counts as there: it is replaced like a file.
+// A dangling link counts as there: it is replaced like a file. A path that cannot be looked at
+// counts as not there.
 bool Exists(const QString& path) {
-  struct stat info {};
-  return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+  bool taken = false;
+  return PathTaken(path, &taken) && taken;
 }
 
 // The permission bits of the file at path (a link's target), or -1.
 int PermissionsOf(const QString& path) {
-  struct stat info {};
-  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
-  return static_cast<int>(info.st_mode & 0777);
+  int permissions = -1;
+  FilePermissions(path, &permissions);
+  return permissions;
 }
 
 }  // namespace
@@ -90,12 +83,12 @@ bool ReleaseInstaller::Stage(const QList<ReleaseEntry>& entries, QString* error)
       const QString copy = InstallJournal::StagedPreviousName(entry.name);
       if (!ReadRegularFile(path, &old, &reason, ReleaseArchive::kMaxArchiveBytes))
         failure = QStringLiteral("cannot read %1: %2").arg(entry.name, reason);
-      else if (!JournalFiles::WriteSynced(PathOf(copy), old, permissions, &reason))
+      else if (!WriteFreshFileSynced(PathOf(copy), old, permissions, &reason))
         failure = QStringLiteral("cannot write %1: %2").arg(copy, reason);
     }
     const QString staged = InstallJournal::StagedName(entry.name);
     if (failure.isEmpty() &&
-        !JournalFiles::WriteSynced(PathOf(staged), entry.bytes, permissions, &reason))
+        !WriteFreshFileSynced(PathOf(staged), entry.bytes, permissions, &reason))
       failure = QStringLiteral("cannot write %1: %2").arg(staged, reason);
     if (!failure.isEmpty()) {
       JournalFiles::RemoveStaged(folder_);
@@ -104,7 +97,7 @@ bool ReleaseInstaller::Stage(const QList<ReleaseEntry>& entries, QString* error)
     }
   }
   // The staged files' names reach the disk before the journal that relies on them.
-  JournalFiles::SyncFolder(folder_);
+  SyncFolder(folder_);
   return true;
 }
 
@@ -178,7 +171,7 @@ bool ReleaseInstaller::PutBack(bool* programReplaced, QString* error) {
           current == old;
       if (done && !back) {
         const QString staged = InstallJournal::StagedName(file.name);
-        done = JournalFiles::WriteSynced(PathOf(staged), old, permissions, &reason) &&
+        done = WriteFreshFileSynced(PathOf(staged), old, permissions, &reason) &&
                Rename(staged, file.name, &reason);
         if (done && file.name == InstallJournal::ProgramFileName()) *programReplaced = true;
       }
@@ -200,7 +193,7 @@ bool ReleaseInstaller::PutBack(bool* programReplaced, QString* error) {
 
 // The release is whole: the staged files that were not needed go, and then the journal.
 bool ReleaseInstaller::End(QString* error) {
-  JournalFiles::SyncFolder(folder_);
+  SyncFolder(folder_);
   JournalFiles::RemoveStaged(folder_);
   if (beforeEachChange_) beforeEachChange_();
   return InstallJournal::RemoveFrom(folder_, error);
@@ -208,15 +201,14 @@ bool ReleaseInstaller::End(QString* error) {
 
 bool ReleaseInstaller::Rename(const QString& from, const QString& to, QString* error) {
   if (beforeEachChange_) beforeEachChange_();
-  if (::rename(QFile::encodeName(PathOf(from)).constData(),
-               QFile::encodeName(PathOf(to)).constData()) == 0)
-    return true;
-  return Fail(error,
-              QStringLiteral("cannot rename %1 to %2: %3").arg(from, to, SystemError(errno)));
+  QString reason;
+  if (RenameReplacing(PathOf(from), PathOf(to), &reason)) return true;
+  return Fail(error, QStringLiteral("cannot rename %1 to %2: %3").arg(from, to, reason));
 }
 
 bool ReleaseInstaller::Remove(const QString& name, QString* error) {
   if (beforeEachChange_) beforeEachChange_();
-  if (::unlink(QFile::encodeName(PathOf(name)).constData()) == 0 || errno == ENOENT) return true;
-  return Fail(error, QStringLiteral("cannot remove %1: %2").arg(name, SystemError(errno)));
+  QString reason;
+  if (RemoveFileIfThere(PathOf(name), &reason)) return true;
+  return Fail(error, QStringLiteral("cannot remove %1: %2").arg(name, reason));
 }

@@ -1,4 +1,4 @@
-#include "platform/rtf/RtfTokenizer.h"
+#include "pages/RtfTokenizer.h"
 
 #include <climits>
 

@@ -1,11 +1,11 @@
-#include "platform/rtf/RtfReader.h"
+#include "pages/RtfReader.h"
 
 #include <QTextDocument>
 
+#include "pages/RtfParser.h"
 #include "platform/KorvelError.h"
 #include "platform/SafeFileIO.h"
 #include "platform/TextEncodings.h"
-#include "platform/rtf/RtfParser.h"
 
 namespace {
 // The bytes from the opening brace on: a UTF-8 byte-order mark and white space before it are

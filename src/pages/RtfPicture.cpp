@@ -1,4 +1,4 @@
-#include "platform/rtf/RtfPicture.h"
+#include "pages/RtfPicture.h"
 
 #include <QBuffer>
 #include <QImageReader>

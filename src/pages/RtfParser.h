@@ -8,11 +8,11 @@
 #include <optional>
 #include <vector>
 
-#include "platform/rtf/RtfDocumentBuilder.h"
-#include "platform/rtf/RtfListTable.h"
-#include "platform/rtf/RtfPicture.h"
-#include "platform/rtf/RtfState.h"
-#include "platform/rtf/RtfTokenizer.h"
+#include "pages/RtfDocumentBuilder.h"
+#include "pages/RtfListTable.h"
+#include "pages/RtfPicture.h"
+#include "pages/RtfState.h"
+#include "pages/RtfTokenizer.h"
 
 class QTextDocument;
 

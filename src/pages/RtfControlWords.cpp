@@ -4,9 +4,9 @@
 #include <array>
 #include <string_view>
 
-#include "platform/rtf/RtfCodePages.h"
-#include "platform/rtf/RtfParser.h"
-#include "platform/rtf/RtfWords.h"
+#include "pages/RtfCodePages.h"
+#include "pages/RtfParser.h"
+#include "pages/RtfWords.h"
 
 using rtf_words::clampParam;
 using rtf_words::is;

@@ -1,4 +1,4 @@
-#include "platform/rtf/RtfFontNames.h"
+#include "pages/RtfFontNames.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "platform/rtf/RtfDocumentBuilder.h"
+#include "pages/RtfDocumentBuilder.h"
 
 #include <QTextDocument>
 #include <QTextFrame>

@@ -4,8 +4,8 @@
 #include <climits>
 #include <vector>
 
-#include "platform/rtf/RtfParser.h"
-#include "platform/rtf/RtfWords.h"
+#include "pages/RtfParser.h"
+#include "pages/RtfWords.h"
 
 using rtf_words::clampParam;
 using rtf_words::is;

@@ -3,7 +3,7 @@
 #include <QByteArrayView>
 #include <QString>
 
-#include "platform/rtf/RtfPicture.h"
+#include "pages/RtfPicture.h"
 
 class QTextDocument;
 

@@ -1,12 +1,12 @@
-#include "platform/rtf/RtfParser.h"
+#include "pages/RtfParser.h"
 
 #include <QFont>
 #include <QLocale>
 #include <QTextDocument>
 
-#include "platform/rtf/RtfBlockProperties.h"
-#include "platform/rtf/RtfCodePages.h"
-#include "platform/rtf/RtfFontNames.h"
+#include "pages/RtfBlockProperties.h"
+#include "pages/RtfCodePages.h"
+#include "pages/RtfFontNames.h"
 
 namespace {
 constexpr double kTwipsPerPixel = 15.0;

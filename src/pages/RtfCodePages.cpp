@@ -1,11 +1,11 @@
-#include "platform/rtf/RtfCodePages.h"
+#include "pages/RtfCodePages.h"
 
 #include <array>
 
 #include "platform/TextEncodings.h"
 
 namespace {
-#include "platform/rtf/RtfCodePageTables.inc"
+#include "pages/RtfCodePageTables.inc"
 }  // namespace
 
 int RtfCodePageOfCharset(int charset) {

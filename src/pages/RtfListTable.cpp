@@ -1,4 +1,4 @@
-#include "platform/rtf/RtfListTable.h"
+#include "pages/RtfListTable.h"
 
 #include <algorithm>
 
