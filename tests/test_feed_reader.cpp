@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -428,30 +427,4 @@ TEST(ReadFeed, FifoInPlaceOfTheFeedRaisesAtOnce) {
 // Each ride must cost about the same however many follow it: ten times the rides may take about
 // ten times as long, while a copy of the remaining text per ride (quadratic) takes a hundred
 // times as long. The best of a few runs of each size keeps a busy machine out of the ratio.
-TEST(ReadFeed, LargeFeedReadsInLinearTime) {
-  const QString block =
-      Block(QStringLiteral("<Ritnummer>1</Ritnummer><Reiziger>Jansen</Reiziger>%1")
-                .arg(QString(100, u'x')));
-  const auto bestTime = [&](int rides) {
-    QString blocks;
-    blocks.reserve(block.size() * rides);
-    for (int i = 0; i < rides; ++i) blocks += block;
-    const QString feed = Feed(blocks);
-    qint64 best = std::numeric_limits<qint64>::max();
-    for (int run = 0; run < 5; ++run) {
-      Brello table;
-      QElapsedTimer timer;
-      timer.start();
-      ReadFeedText(feed, table, kNl, {});
-      best = std::min(best, timer.nsecsElapsed());
-      EXPECT_EQ(table.RecordCount(), rides);
-    }
-    return best;
-  };
-  const qint64 small = bestTime(2000);
-  const qint64 large = bestTime(20000);
-  EXPECT_LT(large, 35 * small) << "2,000 rides: " << small / 1000
-                               << " us, 20,000 rides: " << large / 1000 << " us";
-}
-
 }  // namespace

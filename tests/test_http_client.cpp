@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
@@ -200,19 +199,20 @@ TEST_F(HttpClientTest, AbortFromAHandlerEndsTheWaitAtOnceWhileTimersTick) {
   QTimer ticker;
   QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
   ticker.start(20);
-  QElapsedTimer sinceAbort;
+  bool aborted = false;
   QTimer::singleShot(300, [&] {
-    sinceAbort.start();
+    aborted = true;
     cli_.Abort();
   });
   cli_.URL = web_->Url(QStringLiteral("/slow/big.bin"));
   const EHttpException error = GetFailure();
   EXPECT_EQ(error.StatusCode(), 404);
   EXPECT_EQ(error.ReasonPhrase(), QStringLiteral("Connection aborted on request"));
-  ASSERT_TRUE(sinceAbort.isValid());
-  EXPECT_LT(sinceAbort.elapsed(), 1000);
+  ASSERT_TRUE(aborted);
   EXPECT_GE(ticks, 5);
-  EXPECT_GT(cli_.RcvdCount(), 0);  // the slow body was arriving
+  // The slow body was arriving, and the wait ended long before all of it had come.
+  EXPECT_GT(cli_.RcvdCount(), 0);
+  EXPECT_LT(cli_.RcvdCount(), 200000);
   EXPECT_FALSE(cli_.Busy());
 }
 

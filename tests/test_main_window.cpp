@@ -38,6 +38,8 @@
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 QByteArray ReadBytes(const QString& path) {
   QFile file(path);
@@ -258,20 +260,50 @@ TEST_F(MainWindowTest, TrayMenuHasMonitorDetailsAndAfsluitenWithPictures) {
   EXPECT_EQ(Hoofdscherm->Afsluiten1->icon().pixmap(16).toImage(), StopPicture().toImage());
 }
 
-TEST_F(MainWindowTest, WithoutNotificationAreaTheWindowSaysSoOnce) {
+TEST_F(MainWindowTest, WithoutNotificationAreaTheWindowSaysSoOnceAMinuteAfterStart) {
   StartShown();
   EXPECT_FALSE(Hoofdscherm->HasNotificationArea());
   EXPECT_EQ(Hoofdscherm->TrayIcon1, nullptr);
+  EXPECT_TRUE(boxes_.empty());  // a panel may still be on its way
+  Hoofdscherm->NoTrayNoticeTimer();
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].type, TMsgDlgType::mtInformation);
   EXPECT_EQ(boxes_[0].caption, QStringLiteral("Korvel® informatie"));
   EXPECT_THAT(boxes_[0].buttons, ElementsAre(TMsgDlgBtn::mbOK));
+  // No task bar is promised: the desktop may have none.
+  EXPECT_THAT(boxes_[0].text.toStdString(), HasSubstr("\"Korvel TV\""));
+  EXPECT_THAT(boxes_[0].text.toStdString(), Not(HasSubstr("taakbalk")));
 
   Hoofdscherm->Sluiten1->trigger();
   Hoofdscherm->Details1->trigger();
   Hoofdscherm->show();
   QCoreApplication::processEvents();
   EXPECT_EQ(boxes_.size(), 1u);
+}
+
+TEST_F(MainWindowTest, NotificationAreaThatComesLaterGetsTheIconAndNoBox) {
+  StartShown();
+  ASSERT_FALSE(Hoofdscherm->HasNotificationArea());
+  Hoofdscherm->AddTrayIcon();  // as when the panel comes up
+  ASSERT_TRUE(Hoofdscherm->HasNotificationArea());
+  Hoofdscherm->NoTrayNoticeTimer();
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(MainWindowTest, WithoutNotificationAreaTheWordWaitsForTheMonitorToClose) {
+  StartShown();
+  Hoofdscherm->Sluiten1->trigger();
+  Hoofdscherm->VMonitor2->trigger();
+  ASSERT_TRUE(TVMonitor->isVisible());
+  Hoofdscherm->NoTrayNoticeTimer();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(boxes_.empty()) << "a box would lie behind the monitor";
+
+  TVMonitor->Sluiten1Click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(StateOf(Hoofdscherm), Shown::kYes);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].type, TMsgDlgType::mtInformation);
 }
 
 TEST_F(MainWindowTest, TrayIconCarriesTooltipMenuAndDoubleClick) {
@@ -372,8 +404,11 @@ INSTANTIATE_TEST_SUITE_P(
         StateCase{"SingleClickDoesNothing", true, kNo, kNo, Event::kSingleClick, kNo, kNo},
         StateCase{"MonitorClosesMainShown", true, kYes, kYes, Event::kMonitorCloses, kYes, kNo},
         StateCase{"MonitorClosesMainHidden", true, kNo, kYes, Event::kMonitorCloses, kNo, kNo},
-        StateCase{"MonitorClosesMainMinimised", false, kMin, kYes, Event::kMonitorCloses, kMin,
-                  kNo}),
+        // Without a notification area nothing else leads back to the program.
+        StateCase{"MonitorClosesWithoutTrayBringsMainBack", false, kMin, kYes,
+                  Event::kMonitorCloses, kYes, kNo},
+        StateCase{"MonitorClosesWithoutTrayMainHidden", false, kNo, kYes, Event::kMonitorCloses,
+                  kYes, kNo}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Runs `during` once the monitor's own loop runs, and ends that loop after at most three seconds
@@ -410,9 +445,10 @@ TEST_P(MainMenuMonitorTest, HidesTheMainWindowAndShowsTheMonitorModally) {
   EXPECT_FALSE(deadlinePassed);
   EXPECT_EQ(mainDuring, hidden);
   EXPECT_TRUE(monitorModal);
-  // The call returns once the monitor closes; the main window stays as it was left.
+  // The call returns once the monitor closes; the main window stays as it was left, unless
+  // there is no notification area to come back from.
   EXPECT_EQ(StateOf(TVMonitor), Shown::kNo);
-  EXPECT_EQ(StateOf(Hoofdscherm), hidden);
+  EXPECT_EQ(StateOf(Hoofdscherm), tray ? hidden : Shown::kYes);
 
   // "Details" brings it back.
   Hoofdscherm->Details1->trigger();
@@ -697,7 +733,7 @@ TEST_P(FolderTest, MissingFoldersAreMadeAndPresentOnesKept) {
     EXPECT_TRUE(entries.isEmpty() || entries == QStringList{QStringLiteral("keep.txt")}) << name;
   }
   QCoreApplication::processEvents();
-  EXPECT_EQ(boxes_.size(), 1u);  // only the word about the notification area
+  EXPECT_TRUE(boxes_.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -719,8 +755,7 @@ TEST_F(MainWindowTest, FileNamedKorvelTVMakesEveryFolderFailSilently) {
   EXPECT_EQ(Hoofdscherm->windowTitle(), QStringLiteral("Korvel® Brello - v") + BuildVersion());
   Hoofdscherm->show();
   QCoreApplication::processEvents();
-  ASSERT_EQ(boxes_.size(), 1u);  // only the word about the notification area
-  EXPECT_EQ(boxes_[0].type, TMsgDlgType::mtInformation);
+  EXPECT_TRUE(boxes_.empty());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -770,7 +805,7 @@ TEST_F(MainWindowTest, MalformedSettingsFileIsSetAsideAndDefaultsHold) {
   EXPECT_EQ(Hoofdscherm->BrelloPubUpdate->value(), 15);
   EXPECT_EQ(ReadBytes(Path("KorvelTV.xml.bak")), broken);
   QCoreApplication::processEvents();
-  EXPECT_EQ(boxes_.size(), 1u);  // a settings file never produces a message
+  EXPECT_TRUE(boxes_.empty());  // a settings file never produces a message
 
   Stop();
   EXPECT_EQ(ReadBytes(Path("KorvelTV.xml")), FirstRunSettings());

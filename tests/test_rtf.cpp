@@ -15,6 +15,7 @@
 #include <QTextTable>
 #include <optional>
 
+#include "pages/ReadableColours.h"
 #include "pages/RtfBlockProperties.h"
 #include "pages/RtfReader.h"
 #include "platform/KorvelError.h"
@@ -245,7 +246,7 @@ TEST(RtfReader, CodePagesFollowTheFontCharsetAndTheDocument) {
       "{\\f6\\'e8}}");
   EXPECT_EQ(
       doc.toPlainText(),
-      QString::fromUtf8("\u041F \u0141\u017A \u0391\u03B2 \u2022\u03B1 \u20AC \u015F \u010D"));
+      QString::fromUtf8("\u041F \u0141\u017A \u0391\u03B2 \u2022\u03B1 \u0402 \u015F \u010D"));
 }
 
 TEST(RtfReader, ListMarkersComeFromTheListTableWhenThereIsOne) {
@@ -516,7 +517,8 @@ TEST(RtfReader, ParagraphShadingAndBordersReachTheBlock) {
   const QTextBlockFormat under = doc.find("onder").block().blockFormat();
   EXPECT_FALSE(under.hasProperty(kRtfBorderTop));
   EXPECT_DOUBLE_EQ(under.penProperty(kRtfBorderBottom).widthF(), 3);  // double: three lines' room
-  EXPECT_EQ(under.penProperty(kRtfBorderBottom).color(), QColor(Qt::black));
+  // Without a colour of its own: the automatic colour, white on the black screen.
+  EXPECT_EQ(under.penProperty(kRtfBorderBottom).color(), QColor(Qt::white));
   EXPECT_FALSE(doc.find("geen").block().blockFormat().hasProperty(kRtfBorderTop));
 }
 
@@ -573,7 +575,9 @@ TEST(RtfReader, TableCellsTakeShadingBordersWidthsAndMerges) {
   const QTextTableCellFormat format = wide.format().toTableCellFormat();
   EXPECT_EQ(format.background().color(), QColor(0, 160, 80));
   EXPECT_DOUBLE_EQ(format.bottomBorder(), 2);
-  EXPECT_EQ(format.bottomBorderBrush().color(), QColor(255, 0, 0));
+  // Red hardly shows on the green: drawn darker.
+  EXPECT_EQ(format.bottomBorderBrush().color(),
+            ReadableColour(QColor(255, 0, 0), QColor(0, 160, 80)));
   EXPECT_DOUBLE_EQ(format.topBorder(), 0);
   EXPECT_EQ(table->cellAt(doc.find("hoog")).rowSpan(), 2);
   EXPECT_EQ(table->cellAt(doc.find("links")).column(), 0);

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "monitor/RtfPageView.h"
+#include "pages/ReadableColours.h"
 #include "platform/KorvelError.h"
 #include "support/CorpusPages.h"
 
@@ -293,8 +294,9 @@ TEST(RtfPage, AbiWordPageShowsBannerPicturesHighlightTabsAndTable) {
   ShownPage shown = ShowCorpusPage(QStringLiteral("abiword-advert_page"));
   RtfPageView& view = *shown.view;
   const QImage& image = shown.image;
-  const QColor banner(0x14, 0x50, 0x3c), amber(0xf0, 0xb4, 0x28), sky(0x8c, 0xc8, 0xf0),
-      rule(0x00, 0x40, 0xc0);
+  const QColor banner(0x14, 0x50, 0x3c), amber(0xf0, 0xb4, 0x28), sky(0x8c, 0xc8, 0xf0);
+  // The cell borders' blue (0040c0) stands out only 2.5:1 from the black screen: drawn lighter.
+  const QColor rule = ReadableColour(QColor(0x00, 0x40, 0xc0), Qt::black);
 
   // The banner: white Calibri on its dark green shading (\cbpat without \shading), an amber rule
   // below it.
@@ -386,4 +388,62 @@ TEST(RtfPage, AbiWordPageShowsBannerPicturesHighlightTabsAndTable) {
             144 * 48 * 9 / 10);
   EXPECT_TRUE(near(image.pixel(1920 - 20, anchored.top() + 4), QColor(0xe0, 0x70, 0x00)));
   EXPECT_FALSE(view.toPlainText().contains(QStringLiteral("frame-type")));
+}
+
+// A page as LibreOffice writes one: its table's borders without a colour of their own, every run
+// in an explicit black, a dark blue heading. On the black screen the borders, the rule and the
+// leader show light, the text white and the heading a lighter blue.
+TEST(RtfPage, AutomaticBordersAndExplicitBlackShowLightOnTheBlackScreen) {
+  QTemporaryDir folder;
+  const QString path = folder.filePath(QStringLiteral("tarieven.rtf"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  const char* sides =
+      "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10"
+      "\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
+  file.write(QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Liberation Sans;}}"
+                        "{\\colortbl;\\red0\\green0\\blue0;\\red0\\green0\\blue128;}"
+                        "\\pard\\plain\\f0\\fs48\\cf2 Tarieven\\par"
+                        "\\pard\\plain\\f0\\fs28\\cf1\\brdrb\\brdrs\\brdrw15 Met een lijn\\par"
+                        "\\pard\\plain\\f0\\fs28\\cf1\\tqr\\tldot\\tx6000 Centrum\\tab 12,50\\par"
+                        "\\trowd") +
+             sides + "\\cellx3000" + sides +
+             "\\cellx6000\\pard\\intbl\\plain\\f0\\fs28\\cf1 Dag\\cell"
+             "\\pard\\intbl\\plain\\f0\\fs28\\cf1 Nacht\\cell\\row"
+             "\\pard\\plain\\f0\\fs28\\cf1 Na de tabel\\par}");
+  file.close();
+  ShownPage shown = ShowPageFile(path);
+  RtfPageView& view = *shown.view;
+  const QImage& image = shown.image;
+  const auto light = [](QRgb p) { return gray(p) > 128; };
+
+  // The text in white, the heading in a blue that stands out.
+  for (const char* text : {"Met een lijn", "Centrum", "Dag", "Nacht", "Na de tabel"}) {
+    const QRect at = rectOf(view, QString::fromUtf8(text)).toRect();
+    EXPECT_GT(countPixels(image, at, [](QRgb p) { return gray(p) > 200; }), 20) << text;
+  }
+  const QRect heading = rectOf(view, QStringLiteral("Tarieven")).toRect();
+  EXPECT_GT(
+      countPixels(image, heading, [](QRgb p) { return qBlue(p) > qRed(p) + 40 && gray(p) > 90; }),
+      100);
+
+  // The rule under its paragraph reaches across the page; the dotted leader fills the tab.
+  const QRect ruled = rectOf(view, QStringLiteral("Met een lijn")).toRect();
+  EXPECT_GT(countPixels(image, QRect(0, ruled.bottom() + 1, 1920, 8), light), 1500);
+  const QRectF centre = rectOf(view, QStringLiteral("Centrum"));
+  const QRectF price = rectOf(view, QStringLiteral("12,50"));
+  const QRect leader(int(centre.right()) + 4, int(centre.top()),
+                     int(price.left() - centre.right()) - 8, int(centre.height()));
+  EXPECT_GT(countPixels(image, leader, light), 20);
+
+  // The cell borders: a line above the first cell, and one between the two cells.
+  const QRectF day = rectOf(view, QStringLiteral("Dag"));
+  const QRectF night = rectOf(view, QStringLiteral("Nacht"));
+  const QRect above(int(day.left()), int(day.top()) - 8, int(night.right() - day.left()), 8);
+  EXPECT_GT(countPixels(image, above, light), above.width() * 3 / 4);
+  const QRect between(int(day.right()) + 2, int(day.top()), int(night.left() - day.right()) - 4,
+                      int(day.height()));
+  EXPECT_GE(countPixels(image, between, light), between.height() * 3 / 4);
+  // The screen itself stays black.
+  EXPECT_EQ(gray(image.pixel(1900, 1060)), 0);
 }

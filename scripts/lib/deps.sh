@@ -18,9 +18,12 @@ KORVEL_BUILD_PACKAGES=(
 # What the program needs at run time: fonts that stand in for the Windows fonts that the windows
 # and the pages ask for (Arial, Tahoma, Times New Roman, Courier New: Liberation; Calibri: Carlito;
 # Cambria: Caladea), certificates for https update checks, the locales of the regional settings.
+# Greek and Cyrillic come with Liberation and DejaVu, Hebrew and Arabic with DejaVu Sans, which
+# also shows the symbol fonts' characters; Thai needs Loma. Chinese, Japanese and Korean pages
+# need fonts-noto-cjk, which is large and left to the offices that show such pages (README).
 KORVEL_RUNTIME_PACKAGES=(
   fonts-liberation fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core fontconfig
-  ca-certificates locales
+  fonts-tlwg-loma-ttf ca-certificates locales
 )
 
 # A virtual screen with a window manager and a screenshot tool: what scripts/run needs to show the

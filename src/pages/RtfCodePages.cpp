@@ -1,65 +1,111 @@
 #include "pages/RtfCodePages.h"
 
-#include <array>
+#include <QStringDecoder>
+#include <mutex>
+#include <unordered_map>
 
-#include "platform/TextEncodings.h"
+#include "pages/RtfCharsets.h"
 
 namespace {
-#include "pages/RtfCodePageTables.inc"
+struct Converter {
+  int codePage;
+  const char* name;
+};
+
+// ICU's names. The Mac pages that ICU lacks read as the page whose letters stand on the same
+// bytes: Mac Japanese, Korean and Chinese as their Windows pages, Mac Hebrew and Arabic as the
+// ISO ones, Mac Thai as Windows' Thai.
+constexpr Converter kConverters[] = {
+    {874, "windows-874"},
+    {932, "Shift_JIS"},
+    {936, "windows-936"},
+    {949, "windows-949"},
+    {950, "windows-950"},
+    {1250, "windows-1250"},
+    {1251, "windows-1251"},
+    {1252, "windows-1252"},
+    {1253, "windows-1253"},
+    {1254, "windows-1254"},
+    {1255, "windows-1255"},
+    {1256, "windows-1256"},
+    {1257, "windows-1257"},
+    {1258, "windows-1258"},
+    {437, "ibm-437"},
+    {850, "ibm-850"},
+    {10000, "macintosh"},
+    {10001, "Shift_JIS"},
+    {10002, "windows-950"},
+    {10003, "windows-949"},
+    {10004, "ISO-8859-6"},
+    {10005, "ISO-8859-8"},
+    {10006, "x-mac-greek"},
+    {10007, "x-mac-cyrillic"},
+    {10008, "windows-936"},
+    {10021, "windows-874"},
+    {10029, "x-mac-centraleurroman"},
+    {10081, "x-mac-turkish"},
+    {kRtfSymbolCodePage, "ISO-8859-1"},
+};
+
+// What a converter makes of a few bytes as one character; 0 when they are not one.
+char16_t decodeOne(const char* converter, QByteArrayView bytes, bool* incomplete = nullptr) {
+  QStringDecoder decoder(converter);
+  const QString text = decoder(bytes);
+  if (incomplete != nullptr) *incomplete = text.isEmpty() && !decoder.hasError();
+  if (decoder.hasError() || text.size() != 1) return 0;
+  const char16_t c = text.front().unicode();
+  // ICU marks bytes the page leaves undefined with its substitute or a private-use character.
+  if (c == u'\uFFFD' || c == 0x1A || (c >= 0xF700 && c <= 0xF8FF)) return 0;
+  return c;
+}
 }  // namespace
 
-int RtfCodePageOfCharset(int charset) {
-  switch (charset) {
-    case 0:
-      return 1252;
-    case 2:
-      return kRtfSymbolCodePage;
-    case 128:
-      return 932;
-    case 129:
-      return 949;
-    case 134:
-      return 936;
-    case 136:
-      return 950;
-    case 161:
-      return 1253;
-    case 162:
-      return 1254;
-    case 163:
-      return 1258;
-    case 177:
-      return 1255;
-    case 178:
-      return 1256;
-    case 186:
-      return 1257;
-    case 204:
-      return 1251;
-    case 222:
-      return 874;
-    case 238:
-      return 1250;
-    default:
-      return 0;
+RtfCodePage::RtfCodePage(int number, const char* converter) : number_(number) {
+  for (int b = 0; b < 256; ++b) {
+    const char lead = char(b);
+    bool incomplete = false;
+    bytes_[size_t(b)] = b < 0x80 ? char16_t(b) : decodeOne(converter, {&lead, 1}, &incomplete);
+    if (!incomplete) continue;
+    auto row = std::make_unique<Row>();
+    for (int trail = 0x40; trail < 256; ++trail) {
+      const char pair[2] = {lead, char(trail)};
+      (*row)[size_t(trail)] = decodeOne(converter, {pair, 2});
+    }
+    rows_[size_t(b)] = std::move(row);
   }
 }
 
-char16_t RtfDecodeByte(int codePage, unsigned char byte) {
-  if (codePage == kRtfSymbolCodePage) return byte >= 0x20 ? kSymbol[byte - 0x20] : byte;
-  if (byte < 0x80) return byte;
-  switch (codePage) {
-    case 1250:
-      return kCp1250[byte - 0x80];
-    case 1251:
-      return kCp1251[byte - 0x80];
-    case 1253:
-      return kCp1253[byte - 0x80];
-    case 1254:
-      return kCp1254[byte - 0x80];
-    case 1257:
-      return kCp1257[byte - 0x80];
-    default:
-      return Windows1252ToUnicode(byte);
+const RtfCodePage& RtfCodePage::get(int codePage) {
+  static std::mutex mutex;
+  static std::unordered_map<int, std::unique_ptr<RtfCodePage>> pages;
+  const Converter* found = nullptr;
+  for (const Converter& converter : kConverters)
+    if (converter.codePage == codePage) found = &converter;
+  if (found == nullptr) return get(1252);
+
+  const std::lock_guard lock(mutex);
+  std::unique_ptr<RtfCodePage>& page = pages[codePage];
+  if (!page) page.reset(new RtfCodePage(codePage, found->name));
+  return *page;
+}
+
+void RtfByteDecoder::decode(int codePage, unsigned char byte, QString& out) {
+  if (page_ == nullptr || codePage != codePage_) {
+    page_ = &RtfCodePage::get(codePage);
+    codePage_ = codePage;
+    lead_ = 0;
   }
+  if (lead_ != 0) {
+    const char16_t c = page_->pair(lead_, byte);
+    lead_ = 0;
+    if (c != 0) {
+      out.append(QChar(c));
+      return;
+    }
+  }
+  if (page_->isLeadByte(byte)) {
+    lead_ = byte;
+    return;
+  }
+  if (const char16_t c = page_->byte(byte)) out.append(QChar(c));
 }

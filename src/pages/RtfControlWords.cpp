@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "pages/RtfCodePages.h"
+#include "pages/RtfCharsets.h"
 #include "pages/RtfParser.h"
 #include "pages/RtfWords.h"
 
@@ -51,6 +51,12 @@ void RtfParser::handleSymbol(char symbol) {
   }
   star_ = false;
   if (skipFallback()) return;
+  if (decoder_.waiting() && (symbol == '\\' || symbol == '{' || symbol == '}')) {
+    // Escaped, these are also the trail bytes of two-byte characters.
+    handleByte(static_cast<unsigned char>(symbol));
+    return;
+  }
+  decoder_.reset();
   switch (symbol) {
     case '\\':
     case '{':
@@ -78,6 +84,7 @@ void RtfParser::handleWord(const RtfToken& token) {
   const QByteArrayView name = token.name;
   const bool starred = star_;
   star_ = false;
+  decoder_.reset();  // a word between a lead byte and its trail ends the character
 
   // \bin's bytes belong to the stream whatever the destination; they must never be read as RTF.
   if (is(name, "bin")) {
@@ -150,6 +157,11 @@ void RtfParser::handleWord(const RtfToken& token) {
   }
   if (is(name, "ansicpg")) {
     if (param > 0) ansiCodePage_ = param;
+    return;
+  }
+  // Older files name their character set instead; an \ansicpg after it still decides.
+  if (is(name, "mac") || is(name, "pc") || is(name, "pca")) {
+    ansiCodePage_ = is(name, "mac") ? 10000 : is(name, "pc") ? 437 : 850;
     return;
   }
   if (is(name, "deff")) {
@@ -262,6 +274,8 @@ bool RtfParser::handleListWord(QByteArrayView name, int param) {
         level->format = param;
       else if (is(name, "levelstartat"))
         level->startAt = param;
+      else if (is(name, "f"))
+        level->font = param;
     }
   }
   return true;

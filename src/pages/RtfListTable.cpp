@@ -58,7 +58,7 @@ QString RtfListTable::formatNumber(int format, int number) {
   }
 }
 
-QString RtfListTable::nextMarker(int ls, int level) {
+RtfListTable::Marker RtfListTable::nextMarker(int ls, int level) {
   const auto list = lists_.constFind(overrides_.value(ls, ls));
   if (list == lists_.constEnd() || list->empty()) return {};
   level = std::clamp(level, 0, std::min<int>(kMaxLevels, int(list->size())) - 1);
@@ -70,15 +70,15 @@ QString RtfListTable::nextMarker(int ls, int level) {
   counters[size_t(level)] =
       counters[size_t(level)] == 0 ? own.startAt : counters[size_t(level)] + 1;
 
-  QString marker;
+  Marker marker{{}, own.font};
   for (QChar c : own.text) {
     const char16_t u = c.unicode();
     if (u < kMaxLevels && u < list->size()) {
       const size_t at = u;
       const int value = counters[at] == 0 ? (*list)[at].startAt : counters[at];
-      marker += formatNumber((*list)[at].format, value);
+      marker.text += formatNumber((*list)[at].format, value);
     } else if (u >= 0x20 || u == u'\t') {
-      marker += c;
+      marker.text += c;
     }
   }
   return marker;

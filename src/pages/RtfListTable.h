@@ -12,7 +12,12 @@ class RtfListTable {
   struct Level {
     int format = 0;  // \levelnfc
     int startAt = 1;
-    QString text;  // \leveltext after its length byte; chars below 9 stand for level numbers
+    QString text;   // \leveltext after its length byte; chars below 9 stand for level numbers
+    int font = -1;  // \f: the bullet's font, -1 for the paragraph's
+  };
+  struct Marker {
+    QString text;
+    int font = -1;
   };
 
   bool empty() const { return lists_.isEmpty(); }
@@ -32,7 +37,7 @@ class RtfListTable {
 
   // The marker of the next paragraph of list \ls at level \ilvl, counting it; empty when the list
   // is not defined.
-  QString nextMarker(int ls, int level);
+  Marker nextMarker(int ls, int level);
 
  private:
   static QString formatNumber(int format, int number);

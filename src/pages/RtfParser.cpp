@@ -4,17 +4,21 @@
 #include <QLocale>
 #include <QTextDocument>
 
+#include "pages/ReadableColours.h"
 #include "pages/RtfBlockProperties.h"
-#include "pages/RtfCodePages.h"
+#include "pages/RtfCharsets.h"
 #include "pages/RtfFontNames.h"
 
 namespace {
 constexpr double kTwipsPerPixel = 15.0;
 
-// Black on light, white on dark: what the automatic colour becomes on a coloured backdrop.
-QColor contrastingText(const QColor& behind) {
-  const int luma = (299 * behind.red() + 587 * behind.green() + 114 * behind.blue()) / 1000;
-  return luma >= 128 ? QColor(Qt::black) : QColor(Qt::white);
+// Symbol fonts go by name; another font in the symbol charset reads as Symbol, except
+// LibreOffice's OpenSymbol, which has its characters where Unicode has them.
+SymbolFont symbolFontOf(const QString& name, int codePage) {
+  const SymbolFont named = SymbolFontOfName(name);
+  if (named != SymbolFont::None || codePage != kRtfSymbolCodePage) return named;
+  return name.trimmed().compare(u"OpenSymbol", Qt::CaseInsensitive) == 0 ? SymbolFont::None
+                                                                         : SymbolFont::Symbol;
 }
 
 QColor mix(const QColor& under, const QColor& over, double share) {
@@ -71,6 +75,7 @@ void RtfParser::run() {
 void RtfParser::openGroup() {
   star_ = false;
   fallbackLeft_ = 0;
+  decoder_.reset();
   if (depth_ >= kMaxDepth) {
     ++overflow_;
     return;
@@ -83,6 +88,7 @@ void RtfParser::openGroup() {
 void RtfParser::closeGroup() {
   star_ = false;
   fallbackLeft_ = 0;
+  decoder_.reset();
   if (overflow_ > 0) {
     --overflow_;
     return;
@@ -136,8 +142,15 @@ int RtfParser::codePage() const {
   }
   const int index = state_.chars.font >= 0 ? state_.chars.font : defaultFont_;
   const auto font = fonts_.constFind(index);
+  // A symbol font's bytes are places in the font, whatever its charset says.
+  if (font != fonts_.constEnd() && font->symbol != SymbolFont::None) return kRtfSymbolCodePage;
   if (font != fonts_.constEnd() && font->codePage != 0) return font->codePage;
   return ansiCodePage_;
+}
+
+SymbolFont RtfParser::symbolFont(int fontIndex) const {
+  const auto font = fonts_.constFind(fontIndex >= 0 ? fontIndex : defaultFont_);
+  return font != fonts_.constEnd() ? font->symbol : SymbolFont::None;
 }
 
 void RtfParser::handleText(QByteArrayView bytes) {
@@ -157,7 +170,7 @@ void RtfParser::handleText(QByteArrayView bytes) {
       for (char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 && byte != '\t') continue;
-        textBuffer_.append(QChar(RtfDecodeByte(page, byte)));
+        decoder_.decode(page, byte, textBuffer_);
       }
       emitBodyText(textBuffer_);
       return;
@@ -191,23 +204,33 @@ void RtfParser::handleByte(unsigned char byte) {
     case RtfDestination::FontTable:
       if (byte == ';') {
         if (fonts_.size() < 4096)
-          fonts_.insert(fontIndex_, {fontBeingRead_.name.trimmed(), fontBeingRead_.codePage});
+          fonts_.insert(fontIndex_, {fontBeingRead_.name.trimmed(), fontBeingRead_.codePage,
+                                     symbolFontOf(fontBeingRead_.name, fontBeingRead_.codePage)});
         fontBeingRead_ = RtfFont();
         return;
       }
-      if (byte >= 0x20) emitChar(RtfDecodeByte(codePage(), byte));
+      if (byte >= 0x20) emitDecoded(codePage(), byte);
       return;
     case RtfDestination::ListLevelText:
       // Its bytes below 0x20 are the length and the level-number places: keep them as they are.
-      emitChar(byte < 0x80 ? char16_t(byte) : RtfDecodeByte(ansiCodePage_, byte));
+      if (byte < 0x80 && !decoder_.waiting())
+        emitChar(char16_t(byte));
+      else
+        emitDecoded(ansiCodePage_, byte);
       return;
     case RtfDestination::Picture:
       return;
     default:
       if (byte < 0x20 && byte != '\t') return;
-      emitChar(RtfDecodeByte(codePage(), byte));
+      emitDecoded(codePage(), byte);
       return;
   }
+}
+
+void RtfParser::emitDecoded(int page, unsigned char byte) {
+  QString decoded;
+  decoder_.decode(page, byte, decoded);
+  for (const QChar c : decoded) emitChar(c.unicode());
 }
 
 void RtfParser::emitChar(char16_t c) {
@@ -234,13 +257,38 @@ void RtfParser::beginBodyContent() {
   if (paragraphStarted_) return;
   paragraphStarted_ = true;
   if (state_.para.listOverride > 0 && !lists_.empty()) {
-    const QString marker = lists_.nextMarker(state_.para.listOverride, state_.para.listLevel);
-    if (!marker.isEmpty()) builder_.addText(QString(marker + u'\t'), charFormat());
+    const RtfListTable::Marker marker =
+        lists_.nextMarker(state_.para.listOverride, state_.para.listLevel);
+    const int font = marker.font >= 0 ? marker.font : state_.chars.font;
+    const QString text = SymbolFontText(symbolFont(font), marker.text);
+    if (!text.isEmpty()) builder_.addText(QString(text + u'\t'), markerFormat(marker.font));
   }
+}
+
+// A list's bullet or number shows at the paragraph's size on its line, even when the item begins
+// in superscript, and in the level's own font when it names one.
+QTextCharFormat RtfParser::markerFormat(int fontIndex) {
+  QTextCharFormat format = charFormat();
+  format.setVerticalAlignment(QTextCharFormat::AlignNormal);
+  const auto font = fonts_.constFind(fontIndex);
+  if (fontIndex < 0 || font == fonts_.constEnd()) return format;
+  if (font->symbol != SymbolFont::None)
+    format.setFontFamilies({QString::fromUtf16(kSymbolFontFamily)});
+  else if (!font->name.isEmpty())
+    format.setFontFamilies(RtfFontFamilies(font->name));
+  return format;
 }
 
 void RtfParser::emitBodyText(QStringView text) {
   if (text.isEmpty() || state_.chars.hidden) return;
+  const SymbolFont symbol = symbolFont(state_.chars.font);
+  if (symbol != SymbolFont::None) {
+    const QString shown = SymbolFontText(symbol, text);
+    if (shown.isEmpty()) return;
+    beginBodyContent();
+    builder_.addText(shown, charFormat());
+    return;
+  }
   beginBodyContent();
   builder_.addText(text, charFormat());
 }
@@ -300,9 +348,13 @@ std::optional<QColor> RtfParser::shadingColor(const RtfShading& shading) const {
              share);
 }
 
-std::optional<QColor> RtfParser::backdrop() {
+std::optional<QColor> RtfParser::backdrop() const {
   if (const auto highlight = color(state_.chars.background)) return highlight;
   if (const auto shading = shadingColor(state_.para.shading)) return shading;
+  return cellShading();
+}
+
+std::optional<QColor> RtfParser::cellShading() const {
   const int depth = builder_.tableDepth();
   const TableLevel* level = depth > 0 ? &tableLevels_[size_t(depth - 1)] : nullptr;
   if (state_.para.tableLevel > 0 && level != nullptr &&
@@ -313,12 +365,12 @@ std::optional<QColor> RtfParser::backdrop() {
   return std::nullopt;
 }
 
-QPen RtfParser::borderPen(const RtfBorder& border) const {
+QPen RtfParser::borderPen(const RtfBorder& border, const QColor& behind) const {
   if (!border.on) return QPen(Qt::NoPen);
   const double width = std::clamp(border.width, 1, 300) / kTwipsPerPixel;
-  QPen pen(color(border.color).value_or(QColor(Qt::black)),
-           std::max(1.0, border.isDouble ? width * 3 : width));
-  return pen;
+  const std::optional<QColor> own = color(border.color);
+  return QPen(own ? ReadableColour(*own, behind) : AutomaticColour(behind),
+              std::max(1.0, border.isDouble ? width * 3 : width));
 }
 
 QTextCharFormat RtfParser::charFormat() {
@@ -328,9 +380,12 @@ QTextCharFormat RtfParser::charFormat() {
   const RtfCharState& chars = state_.chars;
   QTextCharFormat format;
   const auto font = fonts_.constFind(chars.font >= 0 ? chars.font : defaultFont_);
-  // A symbol font's characters are already turned into Unicode; asking for the font by name
-  // would only find one without those glyphs.
-  if (font != fonts_.constEnd() && !font->name.isEmpty() && font->codePage != kRtfSymbolCodePage)
+  // A symbol font's characters are already turned into Unicode: they show in a font that has
+  // them, as the font itself is not on the TV.
+  if (font != fonts_.constEnd() && font->symbol != SymbolFont::None)
+    format.setFontFamilies({QString::fromUtf16(kSymbolFontFamily)});
+  else if (font != fonts_.constEnd() && !font->name.isEmpty() &&
+           font->codePage != kRtfSymbolCodePage)
     format.setFontFamilies(RtfFontFamilies(font->name));
   if (chars.halfPoints > 0) format.setFontPointSize(chars.halfPoints / 2.0);
   if (chars.bold) format.setFontWeight(QFont::Bold);
@@ -359,11 +414,12 @@ QTextCharFormat RtfParser::charFormat() {
   if (chars.vertical == RtfVertical::Sub)
     format.setVerticalAlignment(QTextCharFormat::AlignSubScript);
   // The automatic colour stays unset on the page's own background, so the view's text colour
-  // shows through; on a highlight or shading it is whichever of black and white stands out.
+  // shows through; on a highlight or shading it is whichever of black and white stands out. An
+  // author's colour that hardly shows on what is behind it is made readable.
   if (const auto fg = color(chars.foreground))
-    format.setForeground(*fg);
+    format.setForeground(ReadableColour(*fg, behind.value_or(kPageBackground)));
   else if (behind)
-    format.setForeground(contrastingText(*behind));
+    format.setForeground(AutomaticColour(*behind));
   if (const auto bg = color(chars.background)) format.setBackground(*bg);
   cachedChars_ = chars;
   cachedBackdrop_ = behind;
@@ -403,12 +459,15 @@ QTextBlockFormat RtfParser::blockFormat() const {
     else
       format.setLineHeight(amount / kTwipsPerPixel, QTextBlockFormat::FixedHeight);
   }
-  if (const auto shading = shadingColor(para.shading)) format.setBackground(*shading);
+  const std::optional<QColor> shading = shadingColor(para.shading);
+  if (shading) format.setBackground(*shading);
+  // A paragraph's borders stand on its shading, or on its cell's.
+  const QColor behind = shading.value_or(cellShading().value_or(kPageBackground));
   static constexpr int kBorderProperties[4] = {kRtfBorderTop, kRtfBorderLeft, kRtfBorderBottom,
                                                kRtfBorderRight};
   for (int side = 0; side < 4; ++side)
     if (para.borders[side].on)
-      format.setProperty(kBorderProperties[side], borderPen(para.borders[side]));
+      format.setProperty(kBorderProperties[side], borderPen(para.borders[side], behind));
   if (!para.tabs.empty()) {
     QList<QTextOption::Tab> tabs;
     QString leaders;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "pages/RtfCodePages.h"
 #include "pages/RtfDocumentBuilder.h"
 #include "pages/RtfListTable.h"
 #include "pages/RtfPicture.h"
@@ -35,6 +36,7 @@ class RtfParser {
   void endDestination(RtfDestination ended, RtfDestination parent);
   void handleText(QByteArrayView bytes);
   void handleByte(unsigned char byte);
+  void emitDecoded(int codePage, unsigned char byte);
   void emitChar(char16_t c);
   void emitBodyText(QStringView text);
   void emitImage();
@@ -42,6 +44,8 @@ class RtfParser {
   void endParagraph();
   bool skipFallback();
   int codePage() const;
+  SymbolFont symbolFont(int fontIndex) const;
+  QTextCharFormat markerFormat(int fontIndex);
   QTextCharFormat charFormat();
   QTextBlockFormat blockFormat() const;
   std::optional<QColor> color(int index) const;
@@ -59,9 +63,13 @@ class RtfParser {
   bool handleShapeWord(QByteArrayView name, int param);
   void applyToBorders(const std::function<void(RtfBorder&)>& change);
   std::optional<QColor> shadingColor(const RtfShading& shading) const;
-  QPen borderPen(const RtfBorder& border) const;
+  // The border's pen; without a colour of its own, or one that hardly shows on `behind`, it
+  // takes a colour that stands out from it.
+  QPen borderPen(const RtfBorder& border, const QColor& behind) const;
   // What stands behind text written now: its highlight, its paragraph's or its cell's shading.
-  std::optional<QColor> backdrop();
+  std::optional<QColor> backdrop() const;
+  // The shading of the cell text goes to now, if it has one.
+  std::optional<QColor> cellShading() const;
 
   // RtfTableWords.cpp: table rows and cells, nested ones included.
   bool handleTableWord(QByteArrayView name, int param);
@@ -83,6 +91,7 @@ class RtfParser {
   bool finished_ = false;
   bool star_ = false;
   int fallbackLeft_ = 0;  // bytes still to skip after \u
+  RtfByteDecoder decoder_;
 
   int ansiCodePage_ = 1252;
   int defaultFont_ = 0;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "pages/SymbolFonts.h"
+
 // Where the text of the current group goes.
 enum class RtfDestination {
   Body,  // shown text (fields' results, \pntext and \listtext included)
@@ -103,4 +105,5 @@ struct RtfGroupState {
 struct RtfFont {
   QString name;
   int codePage = 0;  // 0: the document's \ansicpg
+  SymbolFont symbol = SymbolFont::None;
 };

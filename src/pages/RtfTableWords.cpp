@@ -4,6 +4,7 @@
 #include <climits>
 #include <vector>
 
+#include "pages/ReadableColours.h"
 #include "pages/RtfParser.h"
 #include "pages/RtfWords.h"
 
@@ -21,14 +22,16 @@ void RtfParser::endCellDefinition(int rightEdge) {
   // cells.
   const RtfBorder* rowBorders = level.rowBorders;
   const bool first = row.cells.empty();
+  // A cell's borders stand on its shading.
+  const QColor behind = cell.background.isValid() ? cell.background : kPageBackground;
   const RtfBorder* fallback[4] = {&rowBorders[kTop], first ? &rowBorders[kLeft] : &rowBorders[5],
                                   &rowBorders[kBottom], &rowBorders[5]};
   for (int side = 0; side < 4; ++side) {
     const RtfBorder& own = level.cellBeingDefined.borders[side];
-    cell.borders[size_t(side)] = borderPen(own.on ? own : *fallback[side]);
+    cell.borders[size_t(side)] = borderPen(own.on ? own : *fallback[side], behind);
   }
   if (!rowBorders[5].on && rowBorders[kRight].on)
-    cell.borders[kRight] = borderPen(rowBorders[kRight]);
+    cell.borders[kRight] = borderPen(rowBorders[kRight], behind);
   cell.horizontal = level.cellBeingDefined.horizontal;
   cell.vertical = level.cellBeingDefined.vertical;
   row.cells.push_back(cell);

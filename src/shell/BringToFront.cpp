@@ -1,5 +1,7 @@
 #include "shell/BringToFront.h"
 
+#include <QApplication>
+
 #include "monitor/TTVMonitor.h"
 #include "shell/THoofdscherm.h"
 
@@ -10,8 +12,16 @@ void BringToFront() {
       TVMonitor->setWindowState(TVMonitor->windowState() & ~Qt::WindowMinimized);
     TVMonitor->raise();
     TVMonitor->activateWindow();
+    KeepWaitingBoxInFront();
     return;
   }
   // As a double click on the tray icon does.
   if (Hoofdscherm) Hoofdscherm->Details1Click();
+}
+
+void KeepWaitingBoxInFront() {
+  QWidget* box = QApplication::activeModalWidget();
+  if (!box || box == TVMonitor) return;
+  box->raise();
+  box->activateWindow();
 }

@@ -19,6 +19,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/ui/Artwork.h"
 #include "platform/ui/MessageDialog.h"
+#include "shell/BringToFront.h"
 #include "shell/TSettingsStorage.h"
 
 THoofdscherm* Hoofdscherm = nullptr;
@@ -27,6 +28,7 @@ namespace {
 constexpr int kClientWidth = 570;
 constexpr int kClientHeight = 374;
 constexpr int kPictureWidth = 264;
+constexpr int kNoTrayNoticeMs = 60 * 1000;
 }  // namespace
 
 THoofdscherm::THoofdscherm(QWidget* parent) : QMainWindow(parent) {
@@ -133,21 +135,43 @@ void THoofdscherm::CreateMenus() {
 }
 
 void THoofdscherm::CreateTrayIcon() {
-  if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-    // Said once, when the loop runs, so that start-up itself is not held up by the box.
-    QTimer::singleShot(0, this, [] {
-      MessageDlg(QStringLiteral("Er is geen systeemvak beschikbaar. Korvel TV blijft bereikbaar "
-                                "via zijn venster op de taakbalk; verbergen maakt het venster "
-                                "klein."),
-                 TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
-    });
+  if (trayWatch_.Present()) {
+    AddTrayIcon();
     return;
   }
-  AddTrayIcon();
+  // At log-in the panel may come up only after the program: its notification area gets the icon
+  // then. Only when none has come within a minute is it said that there is none.
+  connect(&trayWatch_, &NotificationAreaWatch::appeared, this, &THoofdscherm::AddTrayIcon);
+  trayWatch_.Start();
+  noTrayNotice_.setSingleShot(true);
+  noTrayNotice_.setInterval(kNoTrayNoticeMs);
+  connect(&noTrayNotice_, &QTimer::timeout, this, &THoofdscherm::NoTrayNoticeTimer);
+  noTrayNotice_.start();
+}
+
+void THoofdscherm::NoTrayNoticeTimer() {
+  if (HasNotificationArea()) return;
+  // A box must never lie behind the wall display and block its menu: it waits for it to close.
+  if (TVMonitor && TVMonitor->isVisible()) {
+    noTrayNoticeDue_ = true;
+    return;
+  }
+  SayNoNotificationArea();
+}
+
+void THoofdscherm::SayNoNotificationArea() {
+  noTrayNoticeDue_ = false;
+  // Above the settings window when that is shown; a minimised window would hide its box with it.
+  QWidget* owner = isVisible() && !isMinimized() ? this : nullptr;
+  MessageDlg(QStringLiteral("Er is geen systeemvak beschikbaar. Korvel TV blijft bereikbaar via "
+                            "dit venster en via \"Korvel TV\" in het toepassingenmenu."),
+             TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, owner);
 }
 
 void THoofdscherm::AddTrayIcon() {
   if (TrayIcon1) return;
+  noTrayNotice_.stop();
+  noTrayNoticeDue_ = false;
   TrayIcon1 = new QSystemTrayIcon(ProgramIcon(), this);
   TrayIcon1->setToolTip(QStringLiteral("Korvel®  TV"));
   TrayIcon1->setContextMenu(PopupMenu1);
@@ -223,7 +247,27 @@ void THoofdscherm::hideEvent(QHideEvent* event) {
   QMainWindow::hideEvent(event);
 }
 
-void THoofdscherm::FormShow() { Starter.start(); }
+void THoofdscherm::FormShow() {
+  // The monitor is made after this window, before its first showing.
+  if (TVMonitor && watchedMonitor_ != TVMonitor) {
+    watchedMonitor_ = TVMonitor;
+    connect(TVMonitor, &QDialog::finished, this, &THoofdscherm::TVMonitorClosed);
+  }
+  Starter.start();
+}
+
+void THoofdscherm::TVMonitorClosed() {
+  if (HasNotificationArea()) return;
+  // Nothing else leads back to the program on a desktop without a notification area: the settings
+  // window takes the screen the monitor leaves, in front and with the keyboard.
+  Details1Click();
+  if (noTrayNoticeDue_) {
+    // Once the window is up, so that the box comes above it.
+    QTimer::singleShot(0, this, [this] {
+      if (noTrayNoticeDue_ && !HasNotificationArea()) SayNoNotificationArea();
+    });
+  }
+}
 
 void THoofdscherm::StarterTimer() {
   if (FirstStart) {
@@ -231,6 +275,7 @@ void THoofdscherm::StarterTimer() {
     if (AutoBrello->isChecked()) {
       HideMainWindow();
       TVMonitor->show();
+      KeepWaitingBoxInFront();
     }
   }
   FirstStart = false;
@@ -277,6 +322,7 @@ void THoofdscherm::VMonitor2Click() {
   TVMonitor->show();
   TVMonitor->raise();
   TVMonitor->activateWindow();
+  KeepWaitingBoxInFront();
 }
 
 void THoofdscherm::Details1Click() {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <memory>
 
 #include "platform/VersionInfo.h"
+#include "platform/ui/NotificationAreaWatch.h"
 #include "update/TVexaAppUpdate.h"
 
 class QAction;
@@ -33,7 +35,8 @@ class THoofdscherm : public QMainWindow {
   QString ProgramVersion() const { return programVersion_; }
   bool HasNotificationArea() const { return TrayIcon1 != nullptr; }
   // Puts the icon with its menu into the notification area. The window does so itself when it is
-  // built and the desktop has a notification area; a second call changes nothing.
+  // built and the desktop has a notification area, or as soon as one comes up later; a second
+  // call changes nothing.
   void AddTrayIcon();
 
   // Handlers.
@@ -47,6 +50,10 @@ class THoofdscherm : public QMainWindow {
   void Afsluiten1Click();
   void TrayIcon1DblClick();
   void SpeedButton4Click();
+  // A minute after start: says that there is no notification area, if there still is none.
+  void NoTrayNoticeTimer();
+  // The monitor has closed (by its own commands or the program).
+  void TVMonitorClosed();
 
   // Members, in the order the window declares them.
   QWidget* RzPageControl1 = nullptr;
@@ -89,11 +96,16 @@ class THoofdscherm : public QMainWindow {
   // Hides the window, or minimises it when there is no notification area to come back from.
   void HideMainWindow();
   void CentreInWorkArea();
+  void SayNoNotificationArea();
 
   bool FirstStart = true;
   bool placed_ = false;         // centred at its first showing
   bool awaitingFrame_ = false;  // to be centred again once the window manager's frame is known
   QString programVersion_;
+  NotificationAreaWatch trayWatch_;
+  QTimer noTrayNotice_;
+  bool noTrayNoticeDue_ = false;      // waits for the monitor to close
+  QPointer<QObject> watchedMonitor_;  // the monitor whose closing is followed
 };
 
 extern THoofdscherm* Hoofdscherm;

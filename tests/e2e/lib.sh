@@ -52,14 +52,10 @@ wait_until() {
 # xdpyinfo probe) leaves, and a window manager connecting just then is turned away. Should a pair
 # still fail to come up, a new pair is started.
 start_display() {
-  # Private home and runtime folders: no settings of the machine's user leak into the run.
-  mkdir -p "$E2E_DIR/home" "$E2E_DIR/runtime"
-  chmod 700 "$E2E_DIR/runtime"
-  export HOME=$E2E_DIR/home XDG_RUNTIME_DIR=$E2E_DIR/runtime
-  unset XDG_DATA_HOME XDG_CONFIG_HOME
+  private_home
   local attempt
   for attempt in 1 2 3; do
-    try_start_display && return 0
+    try_start_server && try_start_window_manager && return 0
     echo "note: X display attempt $attempt on $DISPLAY failed, trying again" >&2
     cat "$E2E_DIR/xvfb.log" "$E2E_DIR/icewm.log" >&2 || true
     stop_display
@@ -67,7 +63,43 @@ start_display() {
   fail "no X display with icewm's notification area"
 }
 
-try_start_display() {
+# An X display with no window manager and so no notification area, as at a log-in whose panel is
+# not up yet; start_window_manager brings icewm later.
+start_bare_display() {
+  private_home
+  local attempt
+  for attempt in 1 2 3; do
+    try_start_server && return 0
+    echo "note: X display attempt $attempt on $DISPLAY failed, trying again" >&2
+    cat "$E2E_DIR/xvfb.log" >&2 || true
+    stop_display
+  done
+  fail "no X display"
+}
+
+# icewm on the display of start_bare_display. With "notray" it shows no task bar and so has no
+# notification area, as stock GNOME or a bare window manager.
+start_window_manager() {
+  if [ "${1:-}" = notray ]; then
+    printf 'ShowTaskBar=0\n' >"$E2E_DIR/icewm.preferences"
+    icewm -c "$E2E_DIR/icewm.preferences" >"$E2E_DIR/icewm.log" 2>&1 &
+    E2E_ICEWM_PID=$!
+    wait_until 20 window_manager_or_gone "$E2E_ICEWM_PID" || fail "icewm did not come up"
+    kill -0 "$E2E_ICEWM_PID" || fail "icewm ended at start"
+    return 0
+  fi
+  try_start_window_manager || fail "icewm did not come up with its notification area"
+}
+
+# Private home and runtime folders: no settings of the machine's user leak into the run.
+private_home() {
+  mkdir -p "$E2E_DIR/home" "$E2E_DIR/runtime"
+  chmod 700 "$E2E_DIR/runtime"
+  export HOME=$E2E_DIR/home XDG_RUNTIME_DIR=$E2E_DIR/runtime
+  unset XDG_DATA_HOME XDG_CONFIG_HOME
+}
+
+try_start_server() {
   local number_file=$E2E_DIR/display
   : >"$number_file"
   Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$number_file" >"$E2E_DIR/xvfb.log" 2>&1 &
@@ -77,7 +109,10 @@ try_start_display() {
   DISPLAY=:$(head -n 1 "$number_file")
   export DISPLAY
   wait_until 20 display_or_gone "$E2E_XVFB_PID" || return 1
-  xdpyinfo >/dev/null 2>&1 || return 1
+  xdpyinfo >/dev/null 2>&1 && kill -0 "$E2E_XVFB_PID"
+}
+
+try_start_window_manager() {
   icewm >"$E2E_DIR/icewm.log" 2>&1 &
   E2E_ICEWM_PID=$!
   wait_until 20 tray_or_gone "$E2E_ICEWM_PID" || return 1
@@ -90,6 +125,8 @@ try_start_display() {
 number_or_gone() { grep -q '^[0-9][0-9]*$' "$1" || ! kill -0 "$2" 2>/dev/null; }
 display_or_gone() { xdpyinfo >/dev/null 2>&1 || ! kill -0 "$1" 2>/dev/null; }
 tray_or_gone() { tray_exists || ! kill -0 "$1" 2>/dev/null; }
+window_manager_or_gone() { window_manager_running || ! kill -0 "$1" 2>/dev/null; }
+window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 
 stop_display() {
   local pid

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 void processEventsUntil(const std::function<bool()>& done) {
@@ -15,6 +16,11 @@ void processEventsUntil(const std::function<bool()>& done) {
 }  // namespace
 
 ShownPage ShowCorpusPage(const QString& name) {
+  return ShowPageFile(QStringLiteral(KORVEL_TEST_DATA "/rtf/corpus/") + name +
+                      QStringLiteral(".rtf"));
+}
+
+ShownPage ShowPageFile(const QString& path) {
   ShownPage shown;
   shown.view = std::make_unique<RtfPageView>();
   RtfPageView& view = *shown.view;
@@ -30,7 +36,7 @@ ShownPage ShowCorpusPage(const QString& name) {
   view.setPalette(palette);
   view.setReadOnly(true);
   view.resize(1920, 1080);
-  view.ShowPage(QStringLiteral(KORVEL_TEST_DATA "/rtf/corpus/") + name + QStringLiteral(".rtf"));
+  view.ShowPage(path);
   view.show();
   processEventsUntil([&view] { return !view.PicturesPending(); });
   EXPECT_FALSE(view.PicturesPending());
@@ -38,7 +44,7 @@ ShownPage ShowCorpusPage(const QString& name) {
   const QString folder = qEnvironmentVariable("KORVEL_RTF_RENDER_DIR");
   if (!folder.isEmpty()) {
     QDir().mkpath(folder);
-    shown.image.save(folder + u'/' + name + QStringLiteral(".png"));
+    shown.image.save(folder + u'/' + QFileInfo(path).completeBaseName() + QStringLiteral(".png"));
   }
   return shown;
 }

@@ -18,3 +18,5 @@ struct ShownPage {
 // are decoded. With KORVEL_RTF_RENDER_DIR set the render is saved there as <name>.png, to be
 // looked at beside the word processor's own.
 ShownPage ShowCorpusPage(const QString& name);
+// The same for any page file, saved as <its name>.png.
+ShownPage ShowPageFile(const QString& path);
