@@ -5,11 +5,19 @@
 //  2. the worst lateness of a 10 ms timer during the client's downloads (the event loop runs while
 //     a request waits);
 //  3. wake-ups per second (voluntary context switches) and CPU time of the process while a
-//     request waits on a server that accepts and never answers.
+//     request waits on a server that accepts and never answers;
+//  4. the real download procedure (size query, download dialog on screen, the digest taken as
+//     the bytes arrive and compared, up to the "gaat nu starten" box), against the curl command
+//     in the same run, runs interleaved, each writing a new file; with SHA-1 as the program has
+//     it and with CRC-32, and the lateness of a 10 ms timer from the start to that box.
 // Usage: bench_http_download [megabytes=200] [runs=3] [idle seconds=10]
+// Run it under the platform the program uses (xvfb-run for X11): the dialog is really painted.
 #include <sys/resource.h>
+#include <zlib.h>
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -17,10 +25,15 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
 #include <vector>
 
+#include "platform/ProgramFolder.h"
 #include "platform/http/THttpCli.h"
+#include "platform/ui/MessageDialog.h"
 #include "support/TestServers.h"
+#include "update/DownloadProcedure.h"
+#include "update/TVexaAppUpdateNotifyBox.h"
 
 namespace {
 
@@ -29,9 +42,9 @@ struct Usage {
   double cpuSeconds;
 };
 
-Usage Now() {
+Usage Now(int who = RUSAGE_SELF) {
   rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
+  getrusage(who, &usage);
   return {usage.ru_nvcsw,
           static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6};
@@ -75,6 +88,72 @@ double CurlSeconds(const QString& url, const QString& target, qint64 size) {
   return seconds;
 }
 
+// The timer lateness of one run, in ms, sorted and summed up.
+struct Lateness {
+  std::vector<qint64> ms;
+  void Print(const char* during) {
+    std::sort(ms.begin(), ms.end());
+    const auto at = [&](double share) {
+      return ms.empty() ? 0LL
+                        : static_cast<long long>(
+                              ms[static_cast<size_t>(share * static_cast<double>(ms.size() - 1))]);
+    };
+    std::printf(
+        "lateness of a 10 ms timer during %s (%zu ticks): median %lld ms, 99th percentile %lld "
+        "ms, worst %lld ms\n",
+        during, ms.size(), at(0.5), at(0.99), at(1.0));
+  }
+};
+
+// A 10 ms timer that writes down how late each tick came.
+class Ticker {
+ public:
+  explicit Ticker(Lateness& lateness) {
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, [this, &lateness] {
+      const qint64 now = clock_.elapsed();
+      if (last_ >= 0) lateness.ms.push_back(std::max<qint64>(0, now - last_ - 10));
+      last_ = now;
+    });
+    clock_.start();
+    timer_.start(10);
+  }
+  void Stop() { timer_.stop(); }
+
+ private:
+  QElapsedTimer clock_;
+  QTimer timer_;
+  qint64 last_ = -1;
+};
+
+// The download procedure as "Download en installeer" runs it, into the data folder's
+// "Downloaded Installations", timed up to the box that announces the updater.
+double ProcedureSeconds(const QString& url, THashType type, const QString& digest,
+                        const QString& saved, Lateness& lateness) {
+  TVexaAppUpdateNotifyBox notify;
+  notify.HashType = type;
+  (type == THashType::SHA1 ? notify.SHA1Hash : notify.CRC32Hash) = digest;
+  notify.DownloadFileURL = url;
+  QElapsedTimer clock;
+  double seconds = 0;
+  QStringList boxes;
+  ScopedMessageDlgHook hook([&](const MessageDlgRequest& request) {
+    if (boxes.isEmpty()) seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    boxes.append(request.text);
+    // A real box runs an event loop: a tick that the verification held up comes now.
+    QCoreApplication::processEvents();
+    return TModalResult::mrOk;
+  });
+  clock.start();
+  Ticker ticker(lateness);
+  RunDownloadProcedure(notify);
+  ticker.Stop();
+  if (boxes.value(0) != QStringLiteral("Korvel® DaraZovezu gaat nu starten"))
+    qFatal("the download procedure ended with \"%s\"", qPrintable(boxes.value(0)));
+  QFile::remove(saved);  // handed to the stand-in updater, which leaves it
+  return seconds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,18 +188,76 @@ int main(int argc, char** argv) {
   std::printf("download %lld MB, best of %d: client %.0f MB/s, curl %.0f MB/s, ratio %.0f %%\n",
               static_cast<long long>(megabytes), runs, mb / bestClient, mb / bestCurl,
               100.0 * bestCurl / bestClient);
-  std::sort(lateMs.begin(), lateMs.end());
-  const auto at = [&](double share) {
-    return lateMs.empty()
-               ? 0LL
-               : static_cast<long long>(
-                     lateMs[static_cast<size_t>(share * static_cast<double>(lateMs.size() - 1))]);
-  };
-  std::printf(
-      "lateness of a 10 ms timer during the client's downloads (%zu ticks): median %lld ms, "
-      "99th percentile %lld ms, worst %lld ms\n",
-      lateMs.size(), at(0.5), at(0.99), at(1.0));
+  Lateness{lateMs}.Print("the client's downloads");
 
+  // The whole procedure: its folders in the same temporary folder as curl's target, and an
+  // updater that ends at once. It runs with the program's SHA-1 and with CRC-32, the cheapest
+  // digest, which shows what the verification itself costs.
+  QString sha1;
+  QString crc;
+  {
+    QFile served(web.Root() + QStringLiteral("/big.bin"));
+    if (!served.open(QIODevice::ReadOnly)) qFatal("cannot read the served file");
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    uLong sum = crc32(0L, Z_NULL, 0);
+    for (QByteArray piece; !(piece = served.read(1 << 20)).isEmpty();) {
+      hash.addData(piece);
+      sum = crc32(sum, reinterpret_cast<const Bytef*>(piece.constData()),
+                  static_cast<uInt>(piece.size()));
+    }
+    sha1 = QString::fromLatin1(hash.result().toHex().toUpper());
+    crc = QStringLiteral("%1").arg(static_cast<quint32>(sum), 8, 16, QLatin1Char('0')).toUpper();
+  }
+  qputenv("XDG_DATA_HOME", QFile::encodeName(targets.path()));
+  QDir(targets.path()).mkpath(QStringLiteral("Downloaded Installations"));
+  const QString saved = targets.filePath(QStringLiteral("Downloaded Installations/big.bin"));
+  QTemporaryDir programFolder;
+  QFile updater(programFolder.filePath(QStringLiteral("KorvelUpdater")));
+  if (!updater.open(QIODevice::WriteOnly) || updater.write("#!/bin/sh\nexit 0\n") < 0)
+    qFatal("cannot write the stand-in updater");
+  updater.close();
+  updater.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  SetProgramFolderForTesting(programFolder.path());
+  SetEndApplicationForTesting([] {});
+  struct Series {
+    const char* name;
+    std::vector<double> seconds;
+    double cpuSeconds = 0;
+    Lateness lateness;
+  };
+  Series curl{"curl", {}, 0, {}};
+  Series withSha1{"procedure, SHA-1", {}, 0, {}};
+  Series withCrc{"procedure, CRC-32", {}, 0, {}};
+  for (int run = 0; run < runs; ++run) {
+    // Each writes a new file: truncating the last run's file would be charged to curl alone.
+    QFile::remove(target);
+    const Usage children = Now(RUSAGE_CHILDREN);
+    curl.seconds.push_back(CurlSeconds(url, target, size));
+    curl.cpuSeconds += Now(RUSAGE_CHILDREN).cpuSeconds - children.cpuSeconds;
+    for (auto [series, type, digest] : {std::tuple(&withSha1, THashType::SHA1, sha1),
+                                        std::tuple(&withCrc, THashType::CRC32, crc)}) {
+      const Usage self = Now();
+      series->seconds.push_back(ProcedureSeconds(url, type, digest, saved, series->lateness));
+      series->cpuSeconds += Now().cpuSeconds - self.cpuSeconds;
+    }
+  }
+  QFile::remove(target);
+  const double bestCurlHere = *std::min_element(curl.seconds.begin(), curl.seconds.end());
+  std::printf(
+      "download procedure against curl, %lld MB, %d interleaved runs; curl best %.0f MB/s, "
+      "processor %.0f ms a run\n",
+      static_cast<long long>(megabytes), runs, mb / bestCurlHere, 1000 * curl.cpuSeconds / runs);
+  for (Series* series : {&withSha1, &withCrc}) {
+    std::printf("  %s: runs", series->name);
+    for (size_t run = 0; run < series->seconds.size(); ++run)
+      std::printf(" %.0f%%", 100.0 * curl.seconds[run] / series->seconds[run]);
+    const double best = *std::min_element(series->seconds.begin(), series->seconds.end());
+    std::printf("; best %.0f MB/s, ratio %.0f %%; processor %.0f ms a run\n", mb / best,
+                100.0 * bestCurlHere / best, 1000 * series->cpuSeconds / runs);
+    series->lateness.Print(series->name);
+  }
+
+  if (idleSeconds <= 0) return 0;
   RawHttpServer stalled;
   stalled.Stall = true;
   if (!stalled.Listen()) qFatal("cannot listen");

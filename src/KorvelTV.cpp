@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <memory>
 
+#include <QThreadPool>
 #include <QTimer>
 
 #include "monitor/TTVMonitor.h"
+#include "platform/LeftOverTemporaries.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ServiceNotify.h"
 #include "platform/SingleInstanceLock.h"
@@ -14,6 +16,7 @@
 #include "platform/ui/SingleInstanceChannel.h"
 #include "shell/BringToFront.h"
 #include "shell/HoofdschermCycleSettings.h"
+#include "shell/SettingsFiles.h"
 #include "shell/THoofdscherm.h"
 #include "shell/TVMonitorStorage.h"
 #include "updater/core/InterruptedInstall.h"
@@ -25,6 +28,10 @@ int main(int argc, char** argv) {
   // one wake-up, and a full-screen repaint at a ride pass a few milliseconds more.
   if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
   KorvelApplication app(argc, argv);
+  // Qt converts and scales large images on its shared thread pool, whose threads end after 30 s
+  // without work and are started again at the next ride pass or page: kept, they wait without a
+  // wake-up for as long as the program runs.
+  QThreadPool::globalInstance()->setExpiryTimeout(-1);
   IgnoreFileSizeSignal();
   // Hiding every window never ends the program; only closing the main window does.
   app.setQuitOnLastWindowClosed(false);
@@ -37,17 +44,27 @@ int main(int argc, char** argv) {
       // Started as the service while a copy runs: the service ends here without a failure.
       ServiceNotify::Ready();
       return 0;
-    case SingleInstanceChannel::Start::NoAnswer:
+    case SingleInstanceChannel::Start::NoAnswer: {
       std::fprintf(stderr,
                    "KorvelTV: another copy runs in this program folder and does not answer\n");
+      QString why;
+      if (SingleInstanceChannel::ChannelName(ProgramFolder(), &why).isEmpty())
+        std::fprintf(stderr, "KorvelTV: no private folder for the hand-over socket: %s\n",
+                     qPrintable(why));
       return 1;
+    }
     case SingleInstanceChannel::Start::Run:
       if (!instanceLock.Locked())
         std::fprintf(stderr, "KorvelTV: no lock file (%s): a second copy is not prevented\n",
                      qPrintable(instanceLock.ErrorString()));
       // An update killed halfway is finished before any file is read; when that replaced this
       // program's file, the new one runs in place of this process.
-      if (instanceLock.Locked()) FinishInterruptedInstallAtStart(ProgramFolder());
+      if (instanceLock.Locked()) {
+        FinishInterruptedInstallAtStart(ProgramFolder());
+        // What a kill during the last end's writes left of the settings files; with the lock
+        // held no other copy can be writing them now.
+        RemoveLeftOverTemporaries(ProgramFolder(), SettingsFilesWritten());
+      }
       break;
   }
   SingleInstanceChannel instanceChannel;
@@ -64,7 +81,8 @@ int main(int argc, char** argv) {
 
   QObject::connect(&instanceChannel, &SingleInstanceChannel::showRequested, &BringToFront);
   if (instanceLock.Locked() && !instanceChannel.Listen(ProgramFolder()))
-    std::fprintf(stderr, "KorvelTV: a second start cannot reach this copy\n");
+    std::fprintf(stderr, "KorvelTV: a second start cannot reach this copy: %s\n",
+                 qPrintable(instanceChannel.ErrorString()));
 
   Hoofdscherm->show();
   // Run as the systemd user service: ready once the event loop runs, then alive for as long as

@@ -30,6 +30,8 @@ class FakeViews : public CycleViews {
   std::map<QString, std::function<void()>> failing;
   bool loadFiles = false;  // load the page files for real
   int pendingEventRuns = 0;
+  int stopAfterRuns = -1;  // ProcessPendingEvents says "stop" from this run on
+  int ridesRead = 0;
 
   void ShowGrid() override { gridShown = true; }
   void HideGrid() override { gridShown = false; }
@@ -45,7 +47,11 @@ class FakeViews : public CycleViews {
   }
   void HidePage() override { pageShown = false; }
   void SetColumnTitle(int position, const QString& caption) override { titles[position] = caption; }
-  void ProcessPendingEvents() override { ++pendingEventRuns; }
+  bool ProcessPendingEvents() override {
+    ++pendingEventRuns;
+    return stopAfterRuns < 0 || pendingEventRuns < stopAfterRuns;
+  }
+  void RidesRead() override { ++ridesRead; }
 
   // What the area above the bottom bar shows: "R" the ride list, "P<n>" page n, "." nothing.
   QString showing() const {
@@ -178,7 +184,15 @@ TEST_F(DisplayCycleTest, ReadingErrorKeepsTheCycleGoingWithTheListHidden) {
                "<RitInformatie><Ritnummer>2</Ritnummer></RitInformatie>"
                "<RitInformatie><Ritnummer>2a</Ritnummer></RitInformatie></KorvelInfoBlok>");
   writePages({1});
-  EXPECT_THROW(cycle.Timer1Timer(), KorvelError);
+  try {
+    cycle.Timer1Timer();
+    ADD_FAILURE() << "the reading must fail";
+  } catch (const KorvelError& error) {
+    EXPECT_EQ(error.source(), QString::fromLatin1(kRidePassFailure))
+        << "the report must know which success withdraws it";
+    EXPECT_TRUE(error.message().contains("2a")) << error.message().toStdString();
+  }
+  EXPECT_EQ(views.ridesRead, 0);
   EXPECT_EQ(views.showing(), ".");
   EXPECT_TRUE(cycle.Timer1.isActive());
   EXPECT_EQ(cycle.Timer1.interval(), 60 * 1000);
@@ -188,6 +202,18 @@ TEST_F(DisplayCycleTest, ReadingErrorKeepsTheCycleGoingWithTheListHidden) {
   EXPECT_EQ(ticks(1), "P1") << "the tick after a failed reading is a page step";
   writeFeed({1});
   EXPECT_EQ(ticks(1), "R");
+  EXPECT_EQ(views.ridesRead, 1) << "a good reading withdraws the failure";
+}
+
+// The program is told to end while a long feed is read: the pass stops at the next ride, so the
+// end (and the writing of the settings) does not wait for the rest of the feed.
+TEST_F(DisplayCycleTest, RidePassStopsBetweenTwoRidesWhenTheProgramEnds) {
+  writeFeed({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  views.stopAfterRuns = 3;
+  EXPECT_EQ(ticks(1), ".");
+  EXPECT_EQ(views.pendingEventRuns, 3) << "no ride is read after the stop";
+  EXPECT_EQ(table.RecordCount(), 3);
+  EXPECT_EQ(views.ridesRead, 0);
 }
 
 TEST_F(DisplayCycleTest, PageThatCannotBeLoadedIsPassedByForTheRideList) {
@@ -234,7 +260,7 @@ TEST_F(DisplayCycleTest, AnyErrorWhileAPageLoadsKeepsTheCycleGoing) {
 
 TEST_F(DisplayCycleTest, AnyErrorDuringARidePassKeepsTheCycleGoing) {
   struct FailingViews : FakeViews {
-    void ProcessPendingEvents() override { throw std::bad_alloc(); }
+    bool ProcessPendingEvents() override { throw std::bad_alloc(); }
   } failingViews;
   DisplayCycle failingCycle(table, settings, failingViews);
   writeFeed({1, 2});

@@ -1,5 +1,6 @@
 // While the monitor is shown the screen saver is held off and a resting mouse cursor disappears
-// from it; both end when it hides. The effect on a real X server is checked end to end.
+// from it; both end when it hides. The session's inhibits on D-Bus are checked against stand-ins on
+// a private bus; the effect on a real X server is checked end to end.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,12 +9,16 @@
 #include <QDeadlineTimer>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 #include "monitor/TTVMonitor.h"
 #include "platform/ui/ScreenSaverInhibitor.h"
 #include "support/CycleSettingsStandIn.h"
+#include "support/EventWait.h"
 
 namespace {
 
@@ -130,7 +135,46 @@ TEST(ScreenSaverInhibitor, ResetDueBeforeTheNextWakeUpIsMadeNow) {
   }
 }
 
-// The desktop's screen-saver service as a session offers it, on a bus of the test's own.
+// GNOME's session manager as far as inhibits go: it records every call and hands out a new
+// cookie for each inhibit.
+class FakeGnomeSession : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.gnome.SessionManager")
+ public:
+  struct Call {
+    QString appId;
+    uint toplevelXid;
+    QString reason;
+    uint flags;
+    uint cookie;
+  };
+  std::vector<Call> Inhibits() const {
+    const std::lock_guard lock(mutex_);
+    return inhibits_;
+  }
+  std::vector<uint> Released() const {
+    const std::lock_guard lock(mutex_);
+    return released_;
+  }
+
+ public Q_SLOTS:
+  uint Inhibit(const QString& app_id, uint toplevel_xid, const QString& reason, uint flags) {
+    const std::lock_guard lock(mutex_);
+    inhibits_.push_back({app_id, toplevel_xid, reason, flags, 0x51D0u + uint(inhibits_.size())});
+    return inhibits_.back().cookie;
+  }
+  void Uninhibit(uint inhibit_cookie) {
+    const std::lock_guard lock(mutex_);
+    released_.push_back(inhibit_cookie);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Call> inhibits_;
+  std::vector<uint> released_;
+};
+
+// The freedesktop screen-saver service as a session offers it, on a bus of the test's own.
 class FakeScreenSaver : public QObject {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
@@ -159,11 +203,22 @@ class SessionServiceTest : public ::testing::Test {
     // The service answers from a thread of its own: the inhibitor's call blocks this one.
     serviceThread_.start();
     fake_.moveToThread(&serviceThread_);
+    gnome_.moveToThread(&serviceThread_);
     QDBusConnection service = QDBusConnection::connectToBus(address_, QStringLiteral("service"));
     ASSERT_TRUE(service.isConnected());
     ASSERT_TRUE(service.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &fake_,
                                        QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+  }
+  // GNOME's session manager beside the screen-saver service, as a GNOME session has both.
+  void OfferGnomeSession() {
+    QDBusConnection service(QStringLiteral("service"));
+    ASSERT_TRUE(service.registerObject(QStringLiteral("/org/gnome/SessionManager"), &gnome_,
+                                       QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(service.registerService(QStringLiteral("org.gnome.SessionManager")));
+  }
+  QDBusConnection Client() {
+    return QDBusConnection::connectToBus(address_, QStringLiteral("client"));
   }
   void TearDown() override {
     QDBusConnection::disconnectFromBus(QStringLiteral("service"));
@@ -178,13 +233,14 @@ class SessionServiceTest : public ::testing::Test {
   QString address_;
   QThread serviceThread_;
   FakeScreenSaver fake_;
+  FakeGnomeSession gnome_;
 };
 
 TEST_F(SessionServiceTest, InhibitIsHeldThroughTheSessionServiceAndReleased) {
   ScreenSaverInhibitor inhibitor;
   inhibitor.UseBusForTesting(QDBusConnection::connectToBus(address_, QStringLiteral("client")));
   inhibitor.Start();
-  EXPECT_EQ(inhibitor.CurrentMethod(), ScreenSaverInhibitor::Method::SessionService);
+  EXPECT_EQ(inhibitor.CurrentMethod(), ScreenSaverInhibitor::Method::ScreenSaverService);
   EXPECT_EQ(fake_.inhibits, 1);
   inhibitor.Start();  // already held: no second inhibit
   EXPECT_EQ(fake_.inhibits, 1);
@@ -205,8 +261,114 @@ TEST_F(SessionServiceTest, BusWithoutTheServiceFallsBack) {
   inhibitor.UseBusForTesting(QDBusConnection::connectToBus(address_, QStringLiteral("client")));
   inhibitor.Start();
   EXPECT_TRUE(inhibitor.Held());
-  EXPECT_NE(inhibitor.CurrentMethod(), ScreenSaverInhibitor::Method::SessionService);
+  EXPECT_NE(inhibitor.CurrentMethod(), ScreenSaverInhibitor::Method::ScreenSaverService);
   EXPECT_EQ(fake_.inhibits, 0);
+}
+
+// On GNOME (the Wayland session of Debian 12 included) the session manager's inhibit of the idle
+// state keeps the screen on: asked when the monitor shows, released with its cookie when it
+// closes, and asked anew at the next showing.
+TEST_F(SessionServiceTest, GnomeSessionIsAskedFirstWithTheIdleFlag) {
+  OfferGnomeSession();
+  RidesOnlySettings settings;
+  TTVMonitor monitor(settings);
+  monitor.Cycle.Timer1.stop();
+  monitor.Cycle.Inter.stop();
+  monitor.KeptOn.Inhibitor.UseBusForTesting(Client());
+
+  for (int showing = 0; showing < 2; ++showing) {
+    SCOPED_TRACE(showing);
+    monitor.show();
+    EXPECT_EQ(monitor.KeptOn.Inhibitor.CurrentMethod(), ScreenSaverInhibitor::Method::GnomeSession);
+    const std::vector<FakeGnomeSession::Call> inhibits = gnome_.Inhibits();
+    ASSERT_EQ(inhibits.size(), size_t(showing + 1));
+    const FakeGnomeSession::Call& asked = inhibits.back();
+    EXPECT_EQ(asked.appId, QStringLiteral("korvel-tv"));
+    EXPECT_EQ(asked.toplevelXid, 0u);
+    EXPECT_FALSE(asked.reason.isEmpty());
+    EXPECT_EQ(asked.flags, 8u);  // idle only: logging out and suspending stay possible
+    EXPECT_EQ(fake_.inhibits, 0);
+
+    monitor.close();
+    EXPECT_FALSE(monitor.KeptOn.Inhibitor.Held());
+    ASSERT_TRUE(WaitFor([&] { return gnome_.Released().size() == size_t(showing + 1); }, 20000));
+    EXPECT_EQ(gnome_.Released().back(), asked.cookie);
+  }
+}
+
+// KDE Plasma and others offer only the freedesktop service: the monitor holds its inhibit there.
+TEST_F(SessionServiceTest, ScreenSaverServiceWhenGnomeSessionIsAbsent) {
+  RidesOnlySettings settings;
+  TTVMonitor monitor(settings);
+  monitor.Cycle.Timer1.stop();
+  monitor.Cycle.Inter.stop();
+  monitor.KeptOn.Inhibitor.UseBusForTesting(Client());
+  monitor.show();
+  EXPECT_EQ(monitor.KeptOn.Inhibitor.CurrentMethod(),
+            ScreenSaverInhibitor::Method::ScreenSaverService);
+  EXPECT_EQ(fake_.inhibits, 1);
+  EXPECT_TRUE(gnome_.Inhibits().empty());
+  monitor.close();
+  ASSERT_TRUE(WaitFor([&] { return fake_.released == FakeScreenSaver::Cookie; }, 20000));
+}
+
+// A bus that goes away while the inhibit is held (the session's bus restarted): the release
+// finds no one and nothing else happens; the next showing goes on without a bus.
+TEST_F(SessionServiceTest, BusGoneWhileHeldBreaksNothing) {
+  OfferGnomeSession();
+  ScreenSaverInhibitor inhibitor;
+  inhibitor.UseBusForTesting(Client());
+  inhibitor.Start();
+  ASSERT_EQ(inhibitor.CurrentMethod(), ScreenSaverInhibitor::Method::GnomeSession);
+  bus_.kill();
+  bus_.waitForFinished(20000);
+  ASSERT_TRUE(
+      WaitFor([] { return !QDBusConnection(QStringLiteral("client")).isConnected(); }, 20000));
+  inhibitor.Stop();
+  EXPECT_FALSE(inhibitor.Held());
+  inhibitor.Start();
+  EXPECT_TRUE(inhibitor.Held());
+  EXPECT_NE(inhibitor.CurrentMethod(), ScreenSaverInhibitor::Method::GnomeSession);
+  inhibitor.Stop();
+}
+
+// No session bus at all: no address in the environment and none in the runtime folder (a bare X
+// session, a service started without the session's environment), or a connection that never came
+// up. The monitor still shows and hides; only the X server's reset (not under the test's
+// offscreen platform) is left.
+TEST(ScreenSaverInhibitor, NothingBreaksWithoutABus) {
+  const QTemporaryDir runtime;
+  ASSERT_TRUE(runtime.isValid());
+  const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+  const QByteArray runtimeDir = qgetenv("XDG_RUNTIME_DIR");
+  qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+  qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+  for (const bool brokenConnection : {false, true}) {
+    SCOPED_TRACE(brokenConnection ? "connection that never came up" : "no bus in the session");
+    RidesOnlySettings settings;
+    TTVMonitor monitor(settings);
+    monitor.Cycle.Timer1.stop();
+    monitor.Cycle.Inter.stop();
+    if (brokenConnection)
+      monitor.KeptOn.Inhibitor.UseBusForTesting(QDBusConnection::connectToBus(
+          QStringLiteral("unix:path=") + runtime.path() + QStringLiteral("/no-bus"),
+          QStringLiteral("nowhere")));
+    monitor.show();
+    EXPECT_TRUE(monitor.isVisible());
+    EXPECT_TRUE(monitor.KeptOn.Inhibitor.Held());
+    EXPECT_EQ(monitor.KeptOn.Inhibitor.CurrentMethod(), ScreenSaverInhibitor::Method::None);
+    monitor.close();
+    EXPECT_FALSE(monitor.KeptOn.Inhibitor.Held());
+  }
+  QDBusConnection::disconnectFromBus(QStringLiteral("nowhere"));
+  if (address.isNull())
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+  else
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+  if (runtimeDir.isNull())
+    qunsetenv("XDG_RUNTIME_DIR");
+  else
+    qputenv("XDG_RUNTIME_DIR", runtimeDir);
 }
 
 }  // namespace

@@ -1,17 +1,21 @@
 // The download's arithmetic, digests and target file, without windows or servers.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "platform/KorvelError.h"
+#include "update/core/DigestingStream.h"
 #include "update/core/DownloadProgress.h"
 #include "update/core/DownloadTarget.h"
 #include "update/core/FileDigest.h"
+#include "update/core/IncrementalDigest.h"
 
 namespace {
 
@@ -150,6 +154,62 @@ TEST(FileDigest, MissingFileHasNoDigest) {
   EXPECT_TRUE(FileDigest(QStringLiteral("/nonexistent/korvel"), THashType::SHA1).isEmpty());
   EXPECT_FALSE(DigestMatches(QStringLiteral("/nonexistent/korvel"), THashType::CRC32,
                              QStringLiteral("00000000")));
+}
+
+// Fed in pieces of any size, the digest is the one of the whole, written as FileDigest writes it.
+TEST(IncrementalDigest, PiecesGiveTheDigestOfTheWhole) {
+  QByteArray bytes(1000003, '\0');
+  for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31 + i / 977);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("whole"));
+  WriteBytes(path, bytes);
+  for (THashType type : {THashType::CRC32, THashType::MD5, THashType::SHA1}) {
+    SCOPED_TRACE(static_cast<int>(type));
+    IncrementalDigest digest(type);
+    qsizetype at = 0;
+    for (qsizetype piece = 1; at < bytes.size(); piece = piece * 3 + 1) {
+      const qsizetype size = std::min(piece, bytes.size() - at);
+      digest.AddData(QByteArrayView(bytes).sliced(at, size));
+      at += size;
+    }
+    EXPECT_EQ(digest.Result(), FileDigest(path, type));
+    EXPECT_FALSE(digest.Result().isEmpty());
+  }
+  IncrementalDigest abc(THashType::SHA1);
+  abc.AddData("ab");
+  abc.AddData("c");
+  EXPECT_EQ(abc.Result(), QStringLiteral("A9993E364706816ABA3E25717850C26C9CD0D89D"));
+  IncrementalDigest none(THashType::None);
+  none.AddData("abc");
+  EXPECT_TRUE(none.Result().isEmpty());
+}
+
+TEST(IncrementalDigest, TheManifestsValueIsComparedAsItStands) {
+  const QString sha1 = QStringLiteral("A9993E364706816ABA3E25717850C26C9CD0D89D");
+  EXPECT_TRUE(DigestTextMatches(THashType::SHA1, sha1, sha1));
+  EXPECT_FALSE(DigestTextMatches(THashType::SHA1, sha1, sha1.toLower()));
+  EXPECT_FALSE(DigestTextMatches(THashType::SHA1, sha1, QString()));
+  EXPECT_FALSE(DigestTextMatches(THashType::SHA1, QString(), QString()));
+  EXPECT_FALSE(DigestTextMatches(THashType::None, sha1, sha1));
+}
+
+// The stream hashes what its target took, and only that.
+TEST(DigestingStream, HashesWhatTheTargetTakes) {
+  QTemporaryDir dir;
+  QFile file(dir.filePath(QStringLiteral("saved")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  DigestingStream stream(file, THashType::CRC32);
+  EXPECT_EQ(stream.write("ab", 2), 2);
+  EXPECT_EQ(stream.write("c", 1), 1);
+  file.close();
+  EXPECT_EQ(ReadBytes(file.fileName()), QByteArray("abc"));
+  EXPECT_EQ(stream.Digest(), QStringLiteral("352441C2"));
+
+  QBuffer refusing;
+  ASSERT_TRUE(refusing.open(QIODevice::ReadOnly));
+  DigestingStream refused(refusing, THashType::CRC32);
+  EXPECT_LT(refused.write("abc", 3), 0);
+  EXPECT_EQ(refused.Digest(), QStringLiteral("00000000"));
 }
 
 TEST(DownloadTarget, FirstExistingFolderInOrderNeverCreated) {

@@ -1,10 +1,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
+#include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <tuple>
 #include <vector>
@@ -89,13 +94,102 @@ TEST(ErrorReport, SameFailureWhileItsBoxIsOpenOpensNoSecondBox) {
   EXPECT_EQ(recorder.boxes.size(), 2u);
 }
 
-TEST(ErrorReport, DifferentFailureWhileABoxIsOpenIsShown) {
-  BoxRecorder recorder;
-  recorder.whileOpen = [&](const MessageDlgRequest& request) {
-    if (request.text == "Eerste.") ShowException("Tweede");
-  };
+// Runs whileOpen on the real error box once it is open (within the box's own event loop).
+void WhileTheBoxIsOpen(std::function<void(QMessageBox&)> whileOpen) {
+  auto* poll = new QTimer;
+  const QDeadlineTimer deadline(10000);
+  QObject::connect(poll, &QTimer::timeout, [poll, deadline, whileOpen] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box && !deadline.hasExpired()) return;
+    poll->stop();
+    poll->deleteLater();
+    if (box)
+      whileOpen(*box);
+    else
+      ADD_FAILURE() << "no error box opened";
+  });
+  poll->start(10);
+}
+
+int VisibleMessageBoxes() {
+  int count = 0;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (qobject_cast<QMessageBox*>(widget) && widget->isVisible()) ++count;
+  return count;
+}
+
+// Nobody stands at the wall display to answer boxes: failures that change while the box is open
+// go into that one box, which says how many came before the newest.
+TEST(ErrorReport, OneBoxShowsTheNewestFailureAndHowManyCameBeforeIt) {
+  QStringList texts;
+  int boxes = 0;
+  WhileTheBoxIsOpen([&](QMessageBox& box) {
+    texts << box.text();
+    for (const char* message : {"Tweede", "Tweede", "Derde"}) {
+      QueueException(message);
+      QCoreApplication::processEvents();
+      texts << box.text();
+      boxes = std::max(boxes, VisibleMessageBoxes());
+    }
+    box.buttons().first()->click();
+  });
   ShowException("Eerste");
-  EXPECT_THAT(recorder.Texts(), ElementsAre("Eerste.", "Tweede."));
+  EXPECT_EQ(boxes, 1);
+  EXPECT_THAT(texts,
+              ElementsAre("Eerste.", "Tweede.\n\n(1 eerdere melding sinds dit venster openging)",
+                          "Tweede.\n\n(1 eerdere melding sinds dit venster openging)",
+                          "Derde.\n\n(2 eerdere meldingen sinds dit venster openging)"));
+
+  // Once answered, the next failure opens a fresh box.
+  BoxRecorder recorder;
+  ShowException("Vierde");
+  EXPECT_THAT(recorder.Texts(), ElementsAre("Vierde."));
+}
+
+// A corrected feed leaves a clean TV: the box of the ride pass's failure closes by itself at the
+// next good reading, but not while another failure it reported stands.
+TEST(ErrorReport, BoxClosesByItselfOnceEveryFailureItReportedHasGone) {
+  struct Case {
+    const char* name;
+    const char* otherSource;  // a second failure while the box is open; nullptr for none
+    bool closesByItself;
+  } cases[] = {
+      {"only the ride pass", nullptr, true},
+      {"the ride pass twice", "ride-pass", true},
+      {"and a failure without source", "", false},
+      {"and a failure of another source", "update", false},
+  };
+  for (const Case& c : cases) {
+    bool closedByItself = false;
+    bool ran = false;
+    WhileTheBoxIsOpen([&](QMessageBox& box) {
+      ran = true;
+      if (c.otherSource) QueueException("Nog iets", c.otherSource);
+      ReportFailureGone("ride-pass");
+      QCoreApplication::processEvents();
+      closedByItself = !box.isVisible();
+      if (!closedByItself) box.buttons().first()->click();
+    });
+    QueueException("Feed onleesbaar", "ride-pass");
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired() && !ran)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+    // The box's own loop ran inside the processEvents above until it closed.
+    EXPECT_EQ(closedByItself, c.closesByItself) << c.name;
+    EXPECT_EQ(VisibleMessageBoxes(), 0) << c.name;
+  }
+}
+
+TEST(ErrorReport, FailureThatHasGoneBeforeItsBoxOpenedOpensNone) {
+  BoxRecorder recorder;
+  QueueException("Feed onleesbaar", "ride-pass");
+  ReportFailureGone("ride-pass");
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(recorder.boxes.empty());
+  QueueException("Feed onleesbaar", "ride-pass");
+  QCoreApplication::processEvents();
+  EXPECT_THAT(recorder.Texts(), ElementsAre("Feed onleesbaar."));
 }
 
 // The real situation: a timer whose handler fails at every tick, as a ride pass does on a feed
@@ -131,14 +225,28 @@ TEST(ErrorReport, FailingTimerKeepsTickingWhileItsBoxIsOpenAndGivesOneBox) {
 }
 
 TEST(ErrorReport, DeliveryReportsEveryKindOfErrorOnceTheEventIsDone) {
+  struct Case {
+    std::function<bool()> deliver;
+    const char* shown;
+  } cases[] = {
+      {[]() -> bool { throw KorvelError("Korvel"); }, "Korvel."},
+      {[]() -> bool { throw std::runtime_error("Standaard!"); }, "Standaard!"},
+      {[]() -> bool { throw 42; }, "Onbekende fout."},
+  };
+  for (const Case& c : cases) {
+    BoxRecorder recorder;
+    EXPECT_FALSE(DeliverReportingErrors(c.deliver));
+    EXPECT_TRUE(recorder.boxes.empty()) << "no box inside the failing event";
+    QCoreApplication::processEvents();
+    EXPECT_THAT(recorder.Texts(), ElementsAre(c.shown));
+  }
+
+  // Failures that come before the box could open go into that one box.
   BoxRecorder recorder;
-  EXPECT_FALSE(DeliverReportingErrors([]() -> bool { throw KorvelError("Korvel"); }));
-  EXPECT_FALSE(DeliverReportingErrors([]() -> bool { throw std::runtime_error("Standaard!"); }));
-  EXPECT_FALSE(DeliverReportingErrors([]() -> bool { throw 42; }));
-  EXPECT_FALSE(DeliverReportingErrors([]() -> bool { throw KorvelError("Korvel"); }));
-  EXPECT_TRUE(recorder.boxes.empty()) << "no box inside the failing event";
+  for (const Case& c : cases) DeliverReportingErrors(c.deliver);
   QCoreApplication::processEvents();
-  EXPECT_THAT(recorder.Texts(), ElementsAre("Korvel.", "Standaard!", "Onbekende fout."));
+  EXPECT_THAT(recorder.Texts(),
+              ElementsAre("Onbekende fout.\n\n(2 eerdere meldingen sinds dit venster openging)"));
 }
 
 TEST(ErrorReport, DeliveryWithoutErrorPassesTheResultOnAndShowsNothing) {

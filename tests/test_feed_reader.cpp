@@ -405,6 +405,34 @@ TEST(ReadFeed, UnreadableFileRaisesAndLeavesTheTableOpenAndEmpty) {
   EXPECT_EQ(table.RecordCount(), 0);
 }
 
+// A feed beyond any dispatch office's list is not read at all, and fails like a file that cannot
+// be read; one at the bound is read.
+TEST(ReadFeed, FeedLargerThanTheBoundIsNotRead) {
+  TempProgramFolder folder;
+  const QString path = folder.path(QStringLiteral("KorvelTV/XML/TV_KORVEL.XML"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  QFile source(kData + QStringLiteral("two_rides.xml"));
+  ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+  const QByteArray rides = source.readAll();
+  ASSERT_EQ(file.write(rides), rides.size());
+  ASSERT_TRUE(file.resize(kMaxFeedBytes));  // the rest sparse: NULs, where the text ends
+  file.close();
+  Brello table;
+  ReadFeedIntoTable(path, table, kNl);
+  EXPECT_EQ(table.RecordCount(), 2);
+
+  ASSERT_TRUE(file.resize(kMaxFeedBytes + 1));
+  try {
+    ReadFeedIntoTable(path, table, kNl);
+    FAIL() << "no error";
+  } catch (const FeedFileError& error) {
+    EXPECT_EQ(error.message(), QStringLiteral("Cannot read file \"%1\". File too large")
+                                   .arg(QDir::toNativeSeparators(path)));
+  }
+  EXPECT_EQ(table.RecordCount(), 0);
+}
+
 // A FIFO in the feed's place (no writer): an error at once, never a wait for a writer.
 TEST(ReadFeed, FifoInPlaceOfTheFeedRaisesAtOnce) {
   TempProgramFolder folder;
@@ -424,7 +452,4 @@ TEST(ReadFeed, FifoInPlaceOfTheFeedRaisesAtOnce) {
       << message.toStdString();
 }
 
-// Each ride must cost about the same however many follow it: ten times the rides may take about
-// ten times as long, while a copy of the remaining text per ride (quadratic) takes a hundred
-// times as long. The best of a few runs of each size keeps a busy machine out of the ratio.
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include "feed/FeedReader.h"
 #include "support/FifoFiles.h"
 
 namespace {
@@ -233,17 +234,18 @@ TEST(FeedCheckFiles, FifoGivesStatusTwoAtOnce) {
 }
 
 // A feed the checker cannot hold ends with a message and status 2, never an abort: one beyond
-// the size any feed may have, and one below it that does not fit in the memory the run may use.
+// the size any feed may have (as the display says), and one under a memory limit.
 TEST(FeedCheckFiles, FeedTooLargeToHoldGivesStatusTwo) {
   QTemporaryDir dir;
   const QString path = dir.path() + QStringLiteral("/TV_KORVEL.XML");
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  ASSERT_TRUE(file.resize(qint64(3) << 30));  // sparse: no disk space taken
+  ASSERT_TRUE(file.resize(kMaxFeedBytes + 1));  // sparse: no disk space taken
   file.close();
   CheckerRun run = RunChecker({path}, QLatin1String(kNl));
   EXPECT_EQ(run.status, 2);
-  EXPECT_TRUE(run.err.startsWith("Cannot read file \"" + path.toUtf8() + "\". ")) << run.err.data();
+  EXPECT_EQ(run.err, "Cannot read file \"" + path.toUtf8() + "\". File too large\n")
+      << run.err.data();
 
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "an address space limit and the address sanitizer do not go together";

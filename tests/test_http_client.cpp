@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/http/THttpCli.h"
+#include "support/EventWait.h"
 #include "support/TestServers.h"
 
 namespace {
@@ -32,6 +33,7 @@ class HttpClientTest : public ::testing::Test {
     web_->WriteFile(QStringLiteral("files/hello.txt"), "Hallo Korvel\n");
     web_->WriteFile(QStringLiteral("slow/big.bin"), QByteArray(1 << 20, 'x'));
     web_->WriteFile(QStringLiteral("files/large.bin"), LargeBody());
+    web_->WriteFile(QStringLiteral("files/huge.bin"), QByteArray(kHugeSize, 'h'));
     QString locations = QStringLiteral(
         "location = /hop0 { return 200 \"arrived\\n\"; }\n"
         "location = /error500 { return 500; }\n"
@@ -69,6 +71,8 @@ class HttpClientTest : public ::testing::Test {
     return EHttpException(-1, QString());
   }
 
+  // Far more than the kernel's socket buffers on both sides of a loopback connection hold.
+  static constexpr qsizetype kHugeSize = 64 << 20;
   static TestCertificates* certs_;
   static TestNginx* web_;
   THttpCli cli_;
@@ -208,6 +212,7 @@ TEST_F(HttpClientTest, AbortFromAHandlerEndsTheWaitAtOnceWhileTimersTick) {
   const EHttpException error = GetFailure();
   EXPECT_EQ(error.StatusCode(), 404);
   EXPECT_EQ(error.ReasonPhrase(), QStringLiteral("Connection aborted on request"));
+  EXPECT_TRUE(cli_.Aborted());
   ASSERT_TRUE(aborted);
   EXPECT_GE(ticks, 5);
   // The slow body was arriving, and the wait ended long before all of it had come.
@@ -309,6 +314,79 @@ TEST_F(HttpClientTest, HttpsIsVerifiedAndNeverStepsDownToHttp) {
   EXPECT_EQ(error.StatusCode(), 302);
   EXPECT_EQ(error.ReasonPhrase(), QStringLiteral("Redirection from https to http refused"));
   EXPECT_TRUE(body_.data().isEmpty());
+}
+
+TEST_F(HttpClientTest, ABodyOverTheBoundIsCutThere) {
+  struct Case {
+    qint64 bound;
+    QByteArray body;
+    bool cut;
+  };
+  const Case cases[] = {
+      {0, "Hallo Korvel\n", false},  // no bound
+      {13, "Hallo Korvel\n", false},
+      {12, "Hallo Korvel", true},
+      {1, "H", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bound);
+    body_.buffer().clear();
+    body_.seek(0);
+    cli_.MaxBodySize = c.bound;
+    cli_.URL = web_->Url(QStringLiteral("/files/hello.txt"));
+    cli_.Get();
+    EXPECT_EQ(body_.data(), c.body);
+    EXPECT_EQ(cli_.RcvdCount(), c.body.size());
+    EXPECT_EQ(cli_.BodyCut(), c.cut);
+  }
+}
+
+// A hostile server sends without end: the client stops reading at the bound and lets go of the
+// connection, so what the server manages to send is what the socket buffers took.
+TEST_F(HttpClientTest, TheRestOfABodyOverTheBoundIsNeverRead) {
+  QList<qint64> counts;
+  QObject::connect(&cli_, &THttpCli::DocData, [&](qint64 count) { counts.append(count); });
+  cli_.MaxBodySize = 1 << 20;
+  cli_.URL = web_->Url(QStringLiteral("/files/huge.bin"));
+  cli_.Get();
+  EXPECT_TRUE(cli_.BodyCut());
+  EXPECT_EQ(cli_.RcvdCount(), 1 << 20);
+  EXPECT_EQ(body_.data(), QByteArray(1 << 20, 'h'));
+  ASSERT_FALSE(counts.isEmpty());
+  EXPECT_EQ(counts.last(), 1 << 20);
+  EXPECT_FALSE(cli_.Busy());
+  qint64 sent = -1;
+  ASSERT_TRUE(WaitFor(
+      [&] { return (sent = web_->BodyBytesSent(QStringLiteral("/files/huge.bin"))) >= 0; }, 10000))
+      << web_->AccessLog().toStdString();
+  EXPECT_LT(sent, kHugeSize / 2);
+}
+
+// The server goes away in the middle of the answer, or before it: the connection is lost, not
+// refused, and the client says so.
+TEST_F(HttpClientTest, AConnectionThatBreaksOffIsLost) {
+  struct Case {
+    const char* name;
+    QByteArray response;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"fewer bytes than announced",
+       "HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n" + QByteArray(300, 'x'),
+       "Connection lost: transfer closed with 700 bytes remaining to read"},
+      {"closed before answering", QByteArray(), "Connection lost: Empty reply from server"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawHttpServer raw;
+    raw.Response = c.response;
+    ASSERT_TRUE(raw.Listen());
+    cli_.URL = raw.Url(QStringLiteral("/setup.korvel"));
+    const EHttpException error = GetFailure();
+    EXPECT_EQ(error.StatusCode(), 404);
+    EXPECT_EQ(error.ReasonPhrase(), QString::fromLatin1(c.reason));
+    EXPECT_FALSE(cli_.Aborted());
+  }
 }
 
 TEST_F(HttpClientTest, AStreamThatRefusesTheDataIsAnOrdinaryError) {

@@ -542,9 +542,10 @@ QByteArray ReadFixture(const char* relative) {
 class ProbedMonitor : public TTVMonitor {
  public:
   using TTVMonitor::TTVMonitor;
-  void ProcessPendingEvents() override {
-    TTVMonitor::ProcessPendingEvents();
+  bool ProcessPendingEvents() override {
+    const bool goOn = TTVMonitor::ProcessPendingEvents();
     if (Probe) Probe();
+    return goOn;
   }
   std::function<void()> Probe;
 };

@@ -17,6 +17,7 @@
 
 #include "pages/ReadableColours.h"
 #include "pages/RtfBlockProperties.h"
+#include "pages/RtfDocumentBuilder.h"
 #include "pages/RtfReader.h"
 #include "platform/KorvelError.h"
 #include "support/FifoFiles.h"
@@ -293,6 +294,39 @@ TEST(RtfReader, SimpleTablesBecomeTextTables) {
   EXPECT_DOUBLE_EQ(table->format().columnWidthConstraints().value(0).rawValue(), 100);
   EXPECT_EQ(doc.find("na").currentTable(), nullptr);
   EXPECT_EQ(doc.find("voor").currentTable(), nullptr);
+}
+
+// The TV shows a page's first screen only: a page far longer than any screen is built up to a
+// bound of lines one below the other (paragraphs, table rows) or of characters, and no further.
+TEST(RtfReader, PageIsBuiltNoFurtherThanFarBelowTheScreen) {
+  constexpr int kLines = RtfDocumentBuilder::kMaxStackedLines;
+  struct Case {
+    const char* name;
+    QByteArray line;
+    int repeats;
+    int expectedBlocks;  // at most, in the document
+  } cases[] = {
+      {"paragraphs", "regel\\par\n", 3 * kLines, kLines + 1},
+      {"table rows of four cells",
+       "\\trowd\\cellx1000\\cellx2000\\cellx3000\\cellx4000\\pard\\intbl a\\cell b\\cell "
+       "c\\cell d\\cell\\row\n",
+       3 * kLines, 4 * kLines + 8},
+      {"one long paragraph", QByteArray(1000, 'x'), 3 * 1024, 2},
+  };
+  for (const Case& c : cases) {
+    QByteArray rtf = "{\\rtf1\\ansi EERSTE\\par\n";
+    for (int i = 0; i < c.repeats; ++i) rtf += c.line;
+    rtf += "\\pard LAATSTE\\par}";
+    QTextDocument& doc = *read(rtf);
+    EXPECT_FALSE(doc.find("EERSTE").isNull()) << c.name;
+    EXPECT_TRUE(doc.find("LAATSTE").isNull()) << c.name;
+    EXPECT_LE(doc.blockCount(), c.expectedBlocks) << c.name;
+    EXPECT_LE(doc.characterCount(), RtfDocumentBuilder::kMaxCharacters + 64 * 1024) << c.name;
+  }
+  // Below the bound, the end of the page is there.
+  QByteArray rtf = "{\\rtf1\\ansi EERSTE\\par\n";
+  for (int i = 0; i < kLines - 10; ++i) rtf += "regel\\par\n";
+  EXPECT_FALSE(read(rtf + "LAATSTE\\par}")->find("LAATSTE").isNull());
 }
 
 TEST(RtfReader, PicturesAreShownAtTheirGoalAndScaleSize) {

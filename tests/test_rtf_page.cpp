@@ -154,15 +154,16 @@ TEST(RtfPage, WordStylePageShowsShapesMetafilesListsAndMergedCells) {
   EXPECT_TRUE(near(image.pixel(1920 - 170, grouped.top() + 20), QColor(0, 200, 0)));
   EXPECT_FALSE(near(image.pixel(1920 - 180, grouped.top() + 20), QColor(0, 200, 0)));
 
-  // The EMF's bitmap at the picture's size (32 x 16); the vector-only metafile as its frame.
+  // The EMF's bitmap at the picture's size (32 x 16); the vector-only metafile drawn: its
+  // rectangle in the default white brush fills the picture (80 x 40).
   const QRect emf = rectOf(view, QStringLiteral("EMF:")).toRect();
   const QRect afterEmf(emf.right(), emf.top() - 20, 60, emf.height() + 30);
   EXPECT_GT(countPixels(image, afterEmf, [](QRgb p) { return near(p, QColor(255, 0, 255)); }), 400);
   const QRect vectors = rectOf(view, QStringLiteral("vectoren:")).toRect();
   const QRect afterVectors(vectors.right(), vectors.top() - 40, 100, vectors.height() + 50);
   EXPECT_GT(
-      countPixels(image, afterVectors, [](QRgb p) { return near(p, QColor(128, 128, 128), 8); }),
-      150);
+      countPixels(image, afterVectors, [](QRgb p) { return near(p, QColor(255, 255, 255), 8); }),
+      2500);
 
   // \pntext markers as written.
   EXPECT_TRUE(view.toPlainText().contains(QStringLiteral("\u2022\tEerste punt")));

@@ -5,9 +5,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/LeftOverTemporaries.h"
 #include "platform/SafeFileIO.h"
+#include "shell/SettingsFiles.h"
 #include "support/FifoFiles.h"
 #include "support/FileSizeLimit.h"
 #include "support/StorageTestFiles.h"
@@ -19,6 +22,12 @@ QStringList FilesIn(const QString& folder) {
 }
 
 QByteArray Bytes(qsizetype size, char fill) { return QByteArray(size, fill); }
+
+// Lists of names compare as text, so a difference reads at a glance.
+std::string Names(QStringList names) {
+  names.sort();
+  return names.join(u' ').toStdString();
+}
 
 TEST(SafeFileIO, WriteReplacesTheFileAndKeepsItsPermissions) {
   QTemporaryDir dir;
@@ -183,6 +192,81 @@ TEST(SafeFileIO, ReadOfAFifoWithoutWriterReturnsAtOnce) {
   }));
   EXPECT_FALSE(read);
   EXPECT_EQ(error, QStringLiteral("Not a regular file"));
+}
+
+// A kill during an atomic write (here the signal of the file-size limit, which ends the process
+// by default) leaves the new file beside the target; the start-up cleanup removes it.
+TEST(SafeFileIO, TemporaryOfAKilledWriteIsRemovedAtStart) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("KorvelTVTitels.xml"));
+  ASSERT_TRUE(WriteFileAtomically(path, "old"));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, SIG_DFL);
+    WriteFileAtomically(path, Bytes(8192, 'n'));
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the write was not killed";
+  QStringList left = FilesIn(dir.path());
+  left.removeOne(QStringLiteral("KorvelTVTitels.xml"));
+  ASSERT_EQ(left.size(), 1) << "no temporary left behind";
+  EXPECT_EQ(readAll(dir.filePath(left[0])).size(), 4096);
+
+  EXPECT_EQ(Names(RemoveLeftOverTemporaries(dir.path(), SettingsFilesWritten())), Names(left));
+  EXPECT_EQ(Names(FilesIn(dir.path())), "KorvelTVTitels.xml");
+  EXPECT_EQ(readAll(path), "old");
+}
+
+// Only our own temporaries go: the exact names of the settings files (and their .bak copies), a
+// dot and six letters or digits, regular files only, in the folder itself.
+TEST(SafeFileIO, CleanupRemovesOnlyOurTemporaries) {
+  QTemporaryDir dir;
+  QTemporaryDir outside;
+  const auto file = [&](const QString& name) {
+    QFile out(dir.filePath(name));
+    return out.open(QIODevice::WriteOnly) && out.write("x") == 1;
+  };
+  const QStringList ours = {
+      QStringLiteral("KorvelTV.xml.a1B2c3"), QStringLiteral("KorvelTV.xml.bak.ZZZZZZ"),
+      QStringLiteral("KorvelTVTitels.xml.000000"), QStringLiteral("KorvelTVTitels.xml.bak.q9Q9q9")};
+  for (const QString& name : ours) ASSERT_TRUE(file(name)) << name.toStdString();
+  const QStringList otherFiles = {
+      QStringLiteral("KorvelTV.xml"),          QStringLiteral("KorvelTV.xml.bak"),
+      QStringLiteral("KorvelTV.xml.abcde"),    QStringLiteral("KorvelTV.xml.abcdefg"),
+      QStringLiteral("KorvelTV.xml.ab-def"),   QStringLiteral("KorvelTV.xml.ab.def"),
+      QStringLiteral("KorvelTV.xml.abcdé"),    QStringLiteral("korveltv.xml.abcdef"),
+      QStringLiteral("KorvelTV.xmlXabcdef"),   QStringLiteral("xKorvelTV.xml.abcdef"),
+      QStringLiteral("KorvelTV.xml.new"),      QStringLiteral("KorvelTV.xml.previous"),
+      QStringLiteral("KorvelTV.bin.abcdef"),   QStringLiteral("KorvelUpdater.log.abcdef"),
+      QStringLiteral("KorvelTV.xml.abcdef.x"), QStringLiteral(".KorvelTV.xml.abcdef")};
+  for (const QString& name : otherFiles) ASSERT_TRUE(file(name)) << name.toStdString();
+  // Not regular files: a link to a file elsewhere, a dangling link, a folder, a FIFO. Nor one
+  // beside the feed instead of in the program folder.
+  const QString target = outside.filePath(QStringLiteral("target"));
+  ASSERT_TRUE(WriteFileAtomically(target, "kept"));
+  ASSERT_TRUE(QFile::link(target, dir.filePath(QStringLiteral("KorvelTV.xml.LINK01"))));
+  ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("missing")),
+                          dir.filePath(QStringLiteral("KorvelTV.xml.LINK02"))));
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("KorvelTV.xml.FOLDER/x")));
+  ASSERT_TRUE(MakeFifo(dir.filePath(QStringLiteral("KorvelTVTitels.xml.FIFO01"))));
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("KorvelTV")));
+  ASSERT_TRUE(file(QStringLiteral("KorvelTV/KorvelTV.xml.abcdef")));
+
+  const auto entries = [&dir] {
+    return QDir(dir.path())
+        .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+  };
+  QStringList kept = entries();
+  for (const QString& name : ours) kept.removeOne(name);
+  EXPECT_EQ(Names(RemoveLeftOverTemporaries(dir.path(), SettingsFilesWritten())), Names(ours));
+  EXPECT_EQ(Names(entries()), Names(kept));
+  EXPECT_EQ(readAll(target), "kept");
+  EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("KorvelTV/KorvelTV.xml.abcdef"))));
 }
 
 }  // namespace

@@ -306,3 +306,35 @@ TEST(StorageFile, FifoInPlaceOfTheFileIsPassedByAtOnce) {
   EXPECT_TRUE(IsFifo(fifo)) << "not replaced";
   EXPECT_FALSE(QFile::exists(fifo + QStringLiteral(".bak")));
 }
+
+// A settings file beyond the size bound is not parsed: it is kept as .bak like any file that
+// cannot be read, and the run starts with the defaults. One of exactly the bound is read.
+TEST(StorageFile, FileBeyondTheSizeBoundIsSetAsideUnread) {
+  const auto wellFormedOfSize = [](qint64 size) {
+    const QByteArray head = "<Configuration><A>1</A><Vulling>";
+    const QByteArray tail = "</Vulling></Configuration>";
+    return head + QByteArray(size - head.size() - tail.size(), 'x') + tail;
+  };
+  struct Case {
+    qint64 size;
+    bool read;
+  } cases[] = {{XmlFileStorage::kMaxFileBytes + 1, false}, {XmlFileStorage::kMaxFileBytes, true}};
+  for (const Case& c : cases) {
+    TempProgramFolder folder;
+    const QByteArray bytes = wellFormedOfSize(c.size);
+    ASSERT_EQ(bytes.size(), c.size);
+    folder.write(QStringLiteral("KorvelTV.xml"), bytes);
+    XmlFileStorage storage;
+    storage.SetFileName(QStringLiteral("KorvelTV.xml"));
+    storage.LoadFile();
+    EXPECT_EQ(storage.LoadFailed(), !c.read) << c.size;
+    EXPECT_EQ(storage.ReadInteger(u"A", 0), c.read ? 1 : 0) << c.size;
+    const QString backup = folder.path(QStringLiteral("KorvelTV.xml.bak"));
+    if (c.read) {
+      EXPECT_FALSE(QFile::exists(backup)) << c.size;
+    } else {
+      EXPECT_TRUE(readAll(backup) == bytes) << "a whole copy is kept";
+      EXPECT_EQ(storage.Document().Root().ChildCount(), 0);
+    }
+  }
+}

@@ -15,6 +15,7 @@
 #include "platform/BuildConfig.h"
 #include "platform/ui/MessageDialog.h"
 #include "shell/THoofdscherm.h"
+#include "support/EventWait.h"
 #include "support/TempProgramFolder.h"
 #include "support/TestServers.h"
 #include "update/TVexaAppUpdate.h"
@@ -252,6 +253,70 @@ TEST_F(UpdateCheckTest, AFailedReadmeShowsTheFailureLine) {
   EXPECT_TRUE(outcome.result);
   ASSERT_TRUE(outcome.dialog);
   EXPECT_EQ(outcome.dialog->readme, QStringLiteral("Mislukt: 404 Not Found"));
+}
+
+// A manifest whose section comes first and whose length is made up to size with comment lines.
+QByteArray ManifestOfSize(qsizetype size, const QByteArray& section) {
+  QByteArray text = section;
+  const QByteArray comment = ";" + QByteArray(77, '-') + "\r\n";
+  while (text.size() + comment.size() <= size) text += comment;
+  text += QByteArray(size - text.size(), ';');
+  return text;
+}
+
+// A manifest must come whole, and a server that sends more than the bound has none to give: the
+// transfer fails as an unreachable manifest does, and the rest is never fetched.
+TEST_F(UpdateCheckTest, AManifestOverTheBoundIsAFailedTransfer) {
+  const QByteArray section = "[KorvelTV]\r\nVersion=9.0.0.18\r\n";
+  update_.UpdateFileURL = Manifest(QStringLiteral("Whole.txt"), ManifestOfSize(1 << 20, section));
+  Outcome outcome = Check(false);
+  EXPECT_TRUE(outcome.result);
+  EXPECT_TRUE(outcome.dialog);
+
+  const qsizetype huge = 64 << 20;
+  update_.UpdateFileURL = Manifest(QStringLiteral("Huge.txt"), ManifestOfSize(huge, section));
+  outcome = Check(false);
+  EXPECT_FALSE(outcome.result);
+  EXPECT_FALSE(outcome.dialog);
+  ASSERT_EQ(outcome.boxes.size(), 1);
+  EXPECT_EQ(outcome.boxes[0].text, kNoNewer + QStringLiteral("\nWenst u de website te openen?"));
+  qint64 sent = -1;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return (sent = web_->BodyBytesSent(QStringLiteral("/liveupdate/KorvelTV/Huge.txt"))) >= 0;
+      },
+      10000));
+  EXPECT_LT(sent, huge / 2);
+
+  update_.UpdateFileURL =
+      Manifest(QStringLiteral("OneOver.txt"), ManifestOfSize((1 << 20) + 1, section));
+  outcome = Check(false);
+  EXPECT_FALSE(outcome.result);
+  EXPECT_FALSE(outcome.dialog);
+}
+
+// A readme is only shown: its first megabyte is, the rest is left on the server.
+TEST_F(UpdateCheckTest, AReadmeOverTheBoundIsCut) {
+  QByteArray readme;
+  for (int line = 0; readme.size() < (3 << 20); ++line)
+    readme += "Regel " + QByteArray::number(line) + " van de uitleg\r\n";
+  web_->WriteFile(QStringLiteral("long-readme.txt"), readme);
+  update_.UpdateFileURL =
+      Manifest(QStringLiteral("LongReadme.txt"),
+               "[KorvelTV]\r\nVersion=9.1\r\nReadmeFileURL=" +
+                   web_->Url(QStringLiteral("/long-readme.txt")).toLatin1() + "\r\n");
+  const Outcome outcome = Check(false);
+  ASSERT_TRUE(outcome.dialog);
+  EXPECT_EQ(outcome.dialog->readme, DecodeReadme(readme.first(1 << 20)));
+}
+
+// Editors that save "UTF-8" put a mark first; the manifest still reads.
+TEST_F(UpdateCheckTest, AManifestWithAUtf8MarkIsRead) {
+  update_.UpdateFileURL =
+      Manifest(QStringLiteral("Marked.txt"), "\xEF\xBB\xBF[KorvelTV]\r\nVersion=9.0.0.18\r\n");
+  const Outcome outcome = Check(false);
+  EXPECT_TRUE(outcome.result);
+  EXPECT_TRUE(outcome.dialog);
 }
 
 TEST_F(UpdateCheckTest, ATemporaryFileThatCannotBeMadeEndsTheCheckWithAnError) {

@@ -1,6 +1,7 @@
 // The download procedure through the real dialogs against real servers on 127.0.0.1: every
 // outcome, with message boxes answered through the hook and the updater a stand-in script.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -18,6 +19,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "platform/ui/MessageDialog.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestServers.h"
 #include "update/DownloadProcedure.h"
 #include "update/TVexaAppUpdateDownloadBox.h"
@@ -59,6 +61,7 @@ const QString kStarting = QStringLiteral("Korvel® DaraZovezu gaat nu starten");
 const QString kDamaged = QStringLiteral("De download is beschadigd.");
 const QString kCancelled = QStringLiteral("De software update werd afgebroken.");
 const QString kCancelQuestion = QStringLiteral("Deze software update afbreken?");
+const QString kFailed = QStringLiteral("De download is mislukt: ");
 
 class UpdateDownloadTest : public ::testing::Test {
  protected:
@@ -222,6 +225,31 @@ TEST_F(UpdateDownloadTest, UnderTheServiceTheUpdaterStartsOutsideIt) {
   endRequests_ = 0;  // no updater arguments for the tear-down to wait for
 }
 
+// The digest is taken from the bytes as they arrive; each kind the manifest can give passes.
+TEST_F(UpdateDownloadTest, EveryDigestTypeVerifiesTheDownload) {
+  const quint32 crc =
+      static_cast<quint32>(crc32(0L, reinterpret_cast<const Bytef*>(kRelease.constData()),
+                                 static_cast<uInt>(kRelease.size())));
+  const QString md5 = QString::fromLatin1(
+      QCryptographicHash::hash(kRelease, QCryptographicHash::Md5).toHex().toUpper());
+  for (THashType type : {THashType::CRC32, THashType::MD5, THashType::SHA1}) {
+    SCOPED_TRACE(static_cast<int>(type));
+    boxes_.clear();
+    notify_.DownloadFileURL = web_->Url(QStringLiteral("/files/KorvelTV-1.0.0.1.korvel"));
+    notify_.HashType = type;
+    notify_.CRC32Hash = QStringLiteral("%1").arg(crc, 8, 16, QLatin1Char('0')).toUpper();
+    notify_.MD5Hash = md5;
+    notify_.SHA1Hash = Sha1(kRelease);
+    Download();
+    EXPECT_EQ(boxes_, QStringList{kStarting});
+    // One updater at a time: each writes down its arguments before the next starts.
+    ASSERT_TRUE(WaitFor([this] { return QFile::exists(UpdaterArgumentsFile()); }, 10000));
+    QFile::remove(UpdaterArgumentsFile());
+  }
+  EXPECT_EQ(endRequests_, 3);
+  endRequests_ = 0;  // every updater has been awaited
+}
+
 TEST_F(UpdateDownloadTest, MegabyteTransferLineUnderEnglishSettings) {
   notify_.DownloadFileURL = web_->Url(QStringLiteral("/files/mb.bin"));
   notify_.SHA1Hash = Sha1(kMegabyte);
@@ -233,21 +261,22 @@ TEST_F(UpdateDownloadTest, MegabyteTransferLineUnderEnglishSettings) {
 struct DigestCase {
   const char* name;
   THashType type;
-  bool lowerCase;
+  QString sha1;
 };
 
 TEST_F(UpdateDownloadTest, UnverifiedDownloadIsDamagedAndDeleted) {
   const DigestCase cases[] = {
-      {"lower-case SHA-1", THashType::SHA1, true},
-      {"no digest type", THashType::None, false},
-      {"empty CRC-32", THashType::CRC32, false},
+      {"lower-case SHA-1", THashType::SHA1, Sha1(kRelease).toLower()},
+      {"another file's SHA-1", THashType::SHA1, Sha1(kMegabyte)},
+      {"no digest type", THashType::None, Sha1(kRelease)},
+      {"empty CRC-32", THashType::CRC32, Sha1(kRelease)},
   };
   for (const DigestCase& c : cases) {
     SCOPED_TRACE(c.name);
     boxes_.clear();
     notify_.DownloadFileURL = web_->Url(QStringLiteral("/files/KorvelTV-1.0.0.1.korvel"));
     notify_.HashType = c.type;
-    notify_.SHA1Hash = c.lowerCase ? Sha1(kRelease).toLower() : Sha1(kRelease);
+    notify_.SHA1Hash = c.sha1;
     notify_.CRC32Hash.clear();
     Download();
     EXPECT_EQ(boxes_, QStringList{kDamaged});
@@ -284,16 +313,51 @@ TEST_F(UpdateDownloadTest, MoreBytesThanAnnouncedShowsOverHundredPercent) {
   EXPECT_EQ(boxes_, QStringList{kStarting});
 }
 
-TEST_F(UpdateDownloadTest, RefusedTransferDeletesTheFileWithoutABox) {
-  RawHttpServer raw;
-  raw.HeadResponse = "HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n";
-  raw.Response = "HTTP/1.0 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n";
-  ASSERT_TRUE(raw.Listen());
-  notify_.DownloadFileURL = raw.Url(QStringLiteral("/setup.korvel"));
-  notify_.SHA1Hash = QStringLiteral("X");
-  Download();
-  EXPECT_TRUE(boxes_.isEmpty());
-  EXPECT_FALSE(QFile::exists(Saved(QStringLiteral("setup.korvel"))));
+// Whatever breaks a download off, the user is told, and nothing of it stays behind.
+TEST_F(UpdateDownloadTest, AFailedTransferIsToldAndTheFileDeleted) {
+  struct Case {
+    const char* name;
+    QByteArray response;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"refused", "HTTP/1.0 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n",
+       "500 Internal Server Error"},
+      {"fewer bytes than announced",
+       "HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n" + Pattern(300),
+       "404 Connection lost: transfer closed with 700 bytes remaining to read"},
+      {"closed before answering", QByteArray(), "404 Connection lost: Empty reply from server"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes_.clear();
+    RawHttpServer raw;
+    raw.HeadResponse = "HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n";
+    raw.Response = c.response;
+    ASSERT_TRUE(raw.Listen());
+    notify_.DownloadFileURL = raw.Url(QStringLiteral("/setup.korvel"));
+    notify_.SHA1Hash = Sha1(Pattern(1000));
+    Download();
+    EXPECT_EQ(boxes_, QStringList{kFailed + QString::fromLatin1(c.failure)});
+    EXPECT_EQ(statusAtBox_, QStringLiteral("Mislukt: ") + QString::fromLatin1(c.failure));
+    EXPECT_FALSE(QFile::exists(Saved(QStringLiteral("setup.korvel"))));
+    EXPECT_EQ(endRequests_, 0);
+  }
+}
+
+// A full disk: the file refuses the bytes, the download fails, and the part written goes.
+TEST_F(UpdateDownloadTest, AFileThatCannotBeWrittenIsToldAndDeleted) {
+  notify_.DownloadFileURL = web_->Url(QStringLiteral("/files/KorvelTV-1.0.0.1.korvel"));
+  notify_.SHA1Hash = Sha1(kRelease);
+  WithFileSizeLimit(100000, [this] {
+    Download();
+    return 0;
+  });
+  ASSERT_EQ(boxes_.size(), 1);
+  EXPECT_TRUE(
+      boxes_[0].startsWith(kFailed + QStringLiteral("het bestand kan niet worden geschreven")))
+      << boxes_[0].toStdString();
+  EXPECT_FALSE(QFile::exists(Saved(QStringLiteral("KorvelTV-1.0.0.1.korvel"))));
   EXPECT_EQ(endRequests_, 0);
 }
 
@@ -338,6 +402,18 @@ TEST_F(UpdateDownloadTest, ProxyIsNamedInTheStatusLine) {
   EXPECT_TRUE(proxy.Log().contains(QStringLiteral("GET http://127.0.0.1")))
       << proxy.Log().toStdString();
   EXPECT_EQ(boxes_, QStringList{kStarting});
+}
+
+// Pieces come far faster than a screen shows them: the dialog draws the latest one it has.
+TEST(DownloadBox, ProgressShowsTheLatestPiece) {
+  TVexaAppUpdateDownloadBox box;
+  box.FormatFileSize = [](qint64 size) { return QString::number(size) + QStringLiteral(" B"); };
+  box.ProgressBar1->setMaximum(1000);
+  for (qint64 count : {100, 200, 300}) box.HttpCli1DocData(count);
+  EXPECT_TRUE(WaitFor(
+      [&] { return box.TransferLabel->text() == QStringLiteral("300 B of 1000 B (30%)"); }, 5000))
+      << box.TransferLabel->text().toStdString();
+  EXPECT_EQ(box.ProgressBar1->value(), 300);
 }
 
 }  // namespace

@@ -80,6 +80,17 @@ TEST(ProfileString, Utf16LittleEndianByItsMark) {
       QString());
 }
 
+TEST(ProfileString, Utf8ByItsMark) {
+  const QByteArray text = "[KorvelTV]\r\nVersion=9.0.0.18 caf\xC3\xA9\r\n";
+  const QString section = QStringLiteral("KorvelTV");
+  const QString key = QStringLiteral("Version");
+  // The mark is passed over: the heading on the first line is found, the value read as UTF-8.
+  EXPECT_EQ(TProfileFile("\xEF\xBB\xBF" + text).ReadString(section, key),
+            QStringLiteral("9.0.0.18 café"));
+  // Without the mark the same bytes are Windows-1252.
+  EXPECT_EQ(TProfileFile(text).ReadString(section, key), QStringLiteral("9.0.0.18 cafÃ©"));
+}
+
 TEST(UpdateManifest, ReadsTheSevenKeysOfItsSection) {
   const QByteArray text =
       "[KorvelTV]\r\n"

@@ -21,20 +21,21 @@ KORVEL_BUILD_PACKAGES=(
 # Greek and Cyrillic come with Liberation and DejaVu, Hebrew and Arabic with DejaVu Sans, which
 # also shows the symbol fonts' characters; Thai needs Loma. Chinese, Japanese and Korean pages
 # need fonts-noto-cjk, which is large and left to the offices that show such pages (README).
+# qt6-wayland is Qt's platform plugin for Wayland sessions (GNOME's default on Debian 12).
 KORVEL_RUNTIME_PACKAGES=(
   fonts-liberation fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core fontconfig
-  fonts-tlwg-loma-ttf ca-certificates locales
+  fonts-tlwg-loma-ttf ca-certificates locales qt6-wayland
 )
 
 # A virtual screen with a window manager and a screenshot tool: what scripts/run needs to show the
 # program on a machine without a display (and only then), and what the end-to-end tests run on.
 KORVEL_HEADLESS_PACKAGES=(xvfb xauth icewm x11-utils x11-apps)
 
-# Tests only.
+# Tests only. weston runs the monitor on a Wayland session (its headless back end).
 KORVEL_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
-  "${KORVEL_HEADLESS_PACKAGES[@]}" xdotool x11-xserver-utils libxss1 libxfixes3 dbus-daemon
+  "${KORVEL_HEADLESS_PACKAGES[@]}" xdotool x11-xserver-utils libxss1 libxfixes3 dbus-daemon weston
   nginx tinyproxy openssl curl
   python3-lxml libxml2-utils desktop-file-utils
 )

@@ -141,7 +141,7 @@ void ReadFeedIntoTable(const QString& path, Brello& table, const QLocale& locale
   QByteArray bytes;
   QString error;
   bool opened = false;
-  if (!ReadRegularFile(path, &bytes, &error, kMaxReadBytes, &opened))
+  if (!ReadRegularFile(path, &bytes, &error, kMaxFeedBytes, &opened))
     throw FeedFileError((opened ? QStringLiteral("Cannot read file \"%1\". %2")
                                 : QStringLiteral("Cannot open file \"%1\". %2"))
                             .arg(shownPath, error));

@@ -20,6 +20,10 @@ QStringView ReadXMLTag(QStringView text, QStringView tag);
 // the rides read before the failure stay in the table.
 // The message of an unreadable file is 'Cannot open file "<path>". <reason>' (or "Cannot read
 // file"), raised as FeedFileError, a KorvelError.
+// A feed larger than kMaxFeedBytes is not read: it fails as a file that cannot be read ("File
+// too large"), long before it could hold the display for minutes or take the memory of the PC.
+inline constexpr qint64 kMaxFeedBytes = qint64(64) << 20;
+
 void ReadFeedIntoTable(const QString& path, Brello& table, const QLocale& locale,
                        const std::function<void()>& afterEachRide = {});
 

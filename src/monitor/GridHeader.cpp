@@ -39,18 +39,20 @@ void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalI
   painter->save();
   painter->fillRect(rect, face);
   // A light top-left and dark bottom-right edge keep the headings apart like raised buttons.
-  painter->setPen(face.lighter(130));
-  painter->drawLine(rect.topLeft(), rect.topRight());
-  painter->drawLine(rect.topLeft(), rect.bottomLeft());
-  painter->setPen(face.darker(160));
-  painter->drawLine(rect.bottomLeft(), rect.bottomRight());
-  painter->drawLine(rect.topRight(), rect.bottomRight());
+  const int edge = scale_.Pixels(1);
+  painter->fillRect(QRect(rect.left(), rect.top(), rect.width(), edge), face.lighter(130));
+  painter->fillRect(QRect(rect.left(), rect.top(), edge, rect.height()), face.lighter(130));
+  painter->fillRect(QRect(rect.left(), rect.bottom() - edge + 1, rect.width(), edge),
+                    face.darker(160));
+  painter->fillRect(QRect(rect.right() - edge + 1, rect.top(), edge, rect.height()),
+                    face.darker(160));
 
-  painter->setClipRect(rect.adjusted(1, 1, -1, -1));
-  painter->setFont(ToQFont(title.Font));
+  painter->setClipRect(rect.adjusted(edge, edge, -edge, -edge));
+  painter->setFont(scale_.Font(ToQFont(title.Font)));
   painter->setPen(ToQColor(title.Font.Color, pal));
+  const int inset = scale_.Pixels(kTextInset);
   painter->drawText(
-      rect.adjusted(kTextInset, 0, -kTextInset, 0),
+      rect.adjusted(inset, 0, -inset, 0),
       static_cast<int>(ToQtAlignment(title.Alignment) | Qt::AlignVCenter) | Qt::TextSingleLine,
       title.Caption);
   painter->restore();
@@ -61,9 +63,10 @@ QSize GridHeader::sectionSizeFromContents(int logicalIndex) const {
   if (!columns || logicalIndex < 0 || logicalIndex >= columns->columnCount())
     return QHeaderView::sectionSizeFromContents(logicalIndex);
   const TColumnTitle& title = columns->Column(logicalIndex).Title;
+  // Measured at full HD and then scaled, so the heading is exactly as much taller as the rows.
   const QFontMetrics metrics(ToQFont(title.Font));
-  return {metrics.horizontalAdvance(title.Caption) + 2 * kTextInset,
-          metrics.height() + kVerticalPadding};
+  return {scale_.Pixels(metrics.horizontalAdvance(title.Caption) + 2 * kTextInset),
+          scale_.Pixels(metrics.height() + kVerticalPadding)};
 }
 
 void GridHeader::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }

@@ -2,6 +2,8 @@
 
 #include <QHeaderView>
 
+#include "monitor/MonitorScale.h"
+
 class GridColumnsModel;
 
 // The heading row of the ride grid: each heading in its column's heading font, colour and
@@ -10,6 +12,9 @@ class GridHeader : public QHeaderView {
   Q_OBJECT
  public:
   explicit GridHeader(QWidget* parent = nullptr);
+
+  // Headings at the monitor's scale: fonts, height and edges.
+  void SetScale(const MonitorScale& scale) { scale_ = scale; }
 
  protected:
   void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
@@ -21,4 +26,6 @@ class GridHeader : public QHeaderView {
 
  private:
   const GridColumnsModel* Columns() const;
+
+  MonitorScale scale_;
 };

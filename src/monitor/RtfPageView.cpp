@@ -32,6 +32,9 @@ bool sameBorders(const QTextBlock& a, const QTextBlock& b) {
 RtfPageView::RtfPageView(QWidget* parent) : QTextEdit(parent), blank_(new QTextDocument(this)) {
   // One picture after the other: the page's pictures are few and the machine has other work.
   decoders_.setMaxThreadCount(1);
+  // The one decoding thread stays for as long as the view, waiting without a wake-up, rather
+  // than ending after 30 s idle and being started again for the next page.
+  decoders_.setExpiryTimeout(-1);
 }
 
 RtfPageView::~RtfPageView() {
@@ -106,6 +109,11 @@ void RtfPageView::decodePictures(quint64 page, RtfDeferredPictures pictures) {
   // Never decoded larger than the screen: the picture is drawn no larger.
   const QScreen* shownOn = screen();
   const QSize limit = shownOn != nullptr ? shownOn->size() : QSize(4096, 4096);
+  // Drawn enlarged by the view's scale, a picture is decoded at the size it takes on the screen.
+  if (scale_ != 1.0) {
+    for (RtfDeferredPicture& picture : pictures)
+      if (picture.size.isValid()) picture.size = (QSizeF(picture.size) * scale_).toSize();
+  }
   decoders_.start([this, page, limit, pictures = std::move(pictures)] {
     for (const RtfDeferredPicture& picture : pictures) {
       QImage image = DecodeRtfDeferredPicture(picture, limit);
@@ -136,7 +144,48 @@ void RtfPageView::pictureArrived(quint64 page, const QString& name, const QImage
   }
 }
 
+void RtfPageView::SetScale(double factor) {
+  if (factor <= 0 || factor == scale_) return;
+  scale_ = factor;
+  fitLayoutWidth();
+  viewport()->update();
+}
+
+void RtfPageView::fitLayoutWidth() {
+  if (scale_ == 1.0) {
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    return;
+  }
+  setLineWrapMode(QTextEdit::FixedPixelWidth);
+  setLineWrapColumnOrWidth(std::max(1, static_cast<int>(viewport()->width() / scale_)));
+}
+
+void RtfPageView::resizeEvent(QResizeEvent* event) {
+  QTextEdit::resizeEvent(event);
+  if (scale_ != 1.0) fitLayoutWidth();
+}
+
+void RtfPageView::paintScaled(const QRect& rect) {
+  // The page is drawn as the text view would draw it at full HD, enlarged. A read-only page shows
+  // no cursor and no selection, so the layout's own drawing is all there is.
+  const QPointF scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
+  const QRectF area(QPointF(rect.topLeft()) / scale_ + scrolled, QSizeF(rect.size()) / scale_);
+  QPainter painter(viewport());
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.scale(scale_, scale_);
+  painter.translate(-scrolled);
+  QAbstractTextDocumentLayout::PaintContext context;
+  context.palette = palette();
+  context.clip = area;
+  document()->documentLayout()->draw(&painter, context);
+  drawParagraphBorders(painter, area.toAlignedRect());
+}
+
 void RtfPageView::paintEvent(QPaintEvent* event) {
+  if (scale_ != 1.0) {
+    paintScaled(event->rect());
+    return;
+  }
   QTextEdit::paintEvent(event);
   QPainter painter(viewport());
   painter.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());

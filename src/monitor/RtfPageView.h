@@ -26,6 +26,11 @@ class RtfPageView : public QTextEdit {
   // True while pictures of the shown page are still being decoded.
   bool PicturesPending() const;
 
+  // Draws pages this many times as large as they are laid out: a page is laid out on the view's
+  // width over the factor, as on a full-HD set, and drawn enlarged to fill the view.
+  void SetScale(double factor);
+  double Scale() const { return scale_; }
+
   static constexpr int kCachedPages = 6;
   // The decoded pictures of the kept pages other than the shown one stay under this; a page whose
   // pictures would pass it is dropped, oldest first, and read again when it comes round.
@@ -38,6 +43,7 @@ class RtfPageView : public QTextEdit {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   struct Page {
@@ -56,8 +62,11 @@ class RtfPageView : public QTextEdit {
   void drawParagraphBorders(QPainter& painter, const QRect& area);
   void drawTabLeaders(QPainter& painter, const QTextBlock& block, const QRectF& bounds);
   void showDocument(QTextDocument* document);
+  void fitLayoutWidth();
+  void paintScaled(const QRect& rect);
 
   std::list<Page> pages_;  // most recently shown first
   QTextDocument* blank_;   // shown when a page could not be read
   QThreadPool decoders_;
+  double scale_ = 1.0;
 };

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -17,12 +18,19 @@
 #include "monitor/GridCellDelegate.h"
 #include "monitor/GridHeader.h"
 #include "monitor/GridStyle.h"
+#include "platform/ui/ErrorReport.h"
+#include "platform/ui/KorvelApplication.h"
 #include "platform/ui/TaskBarHint.h"
+#include "platform/ui/WaylandSession.h"
 
 TTVMonitor* TVMonitor = nullptr;
 
 namespace {
+// Sizes in pixels of a full-HD set; the monitor's scale makes them screen pixels.
 constexpr int kBarHeight = 41;
+constexpr int kWindowFontPixels = 11;
+constexpr int kClockFontPixels = 29;
+constexpr int kLabelFontPixels = 27;
 // Text stands this far in from a cell's left and top edges.
 constexpr int kCellTextInset = 2;
 // A 32-bit whole number takes at most 11 characters ("-2147483648").
@@ -31,6 +39,8 @@ constexpr int kIntegerDisplayWidth = 11;
 // reading takes a few to some tens of milliseconds; one that takes longer shows black, as the
 // hidden views ask.
 constexpr int kViewAreaHoldMs = 250;
+// How often a ride pass lets pending window events run.
+constexpr qint64 kPendingEventsEveryMs = 20;
 
 const QColor kSilver(192, 192, 192);
 const QColor kGray(128, 128, 128);
@@ -66,16 +76,18 @@ TTVMonitor::TTVMonitor(CycleSettings& settings, QWidget* parent)
   setWindowTitle(QStringLiteral("TVMonitor"));
   SetColor(*this, QPalette::Window, Qt::black);
   setAutoFillBackground(true);
-  setFont(PixelFont(QStringLiteral("Tahoma"), 11));
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     setGeometry(screen->availableGeometry());
+  // A Wayland client cannot place a window over the work area: the compositor would put it under
+  // its panel, with the bar cut off. There the monitor fills its screen as a full-screen window,
+  // at every showing.
+  if (IsWaylandSession()) setWindowState(windowState() | Qt::WindowFullScreen);
 
   PopupMenu1.addAction(&Sluiten1);
   connect(&Sluiten1, &QAction::triggered, this, &TTVMonitor::Sluiten1Click);
 
   // The bottom bar has no colour of its own; the window's black shows through it and its labels.
   Panel1.installEventFilter(this);
-  DateLabel1.setFont(PixelFont(QStringLiteral("Arial"), 29));
   SetColor(DateLabel1, QPalette::WindowText, Qt::white);
   DateLabel1.setAlignment(Qt::AlignLeft | Qt::AlignTop);
   DateLabel1.SetDateTimeFormat(QStringLiteral("dd/mm/yyyy hh:nn:ss"));
@@ -85,7 +97,6 @@ TTVMonitor::TTVMonitor(CycleSettings& settings, QWidget* parent)
   // A double click on a label is the label's, not the bar's.
   DateLabel1.setAttribute(Qt::WA_NoMousePropagation);
   Label1.setText(QStringLiteral("Korvel Brello "));
-  Label1.setFont(PixelFont(QStringLiteral("Arial"), 27));
   SetColor(Label1, QPalette::WindowText, kSilver);
   Label1.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   Label1.setAttribute(Qt::WA_NoMousePropagation);
@@ -136,7 +147,7 @@ TTVMonitor::TTVMonitor(CycleSettings& settings, QWidget* parent)
   viewAreaHold_.setInterval(kViewAreaHoldMs);
   connect(&viewAreaHold_, &QTimer::timeout, this, &TTVMonitor::ReleaseViewArea);
 
-  PlaceViews();
+  SetScale(MonitorScale::ForScreen(screen()));
 }
 
 TTVMonitor::~TTVMonitor() {
@@ -161,7 +172,8 @@ GridLayout TTVMonitor::CurrentLayout() const {
   for (int position = 0; position < header.count(); ++position) {
     const int logical = header.logicalIndex(position);
     TColumn column = GridColumns.Column(logical);
-    column.Width = header.isSectionHidden(logical) ? -1 : header.sectionSize(logical);
+    column.Width =
+        header.isSectionHidden(logical) ? -1 : scale_.FullHdPixels(header.sectionSize(logical));
     layout.Columns.push_back(column);
   }
   return layout;
@@ -180,44 +192,62 @@ void TTVMonitor::ApplyLayout(const GridLayout& layout) {
     const TColumn& column = GridColumns.Column(i);
     const bool shown = column.Visible && column.Width >= 0;
     header.setSectionHidden(i, !shown);
-    if (shown) header.resizeSection(i, column.Width);
+    if (shown) header.resizeSection(i, scale_.Pixels(column.Width));
   }
   SetColor(DBGrid1, QPalette::Base, ToQColor(layout.Color, QGuiApplication::palette()));
   SetColor(DBGrid1, QPalette::Window, ToQColor(layout.Color, QGuiApplication::palette()));
   FitRowHeights();
 }
 
+void TTVMonitor::SetScale(const MonitorScale& scale) {
+  // The layout in full-HD pixels, taken at the old scale.
+  const GridLayout layout = CurrentLayout();
+  scale_ = scale;
+  setFont(scale_.Font(PixelFont(QStringLiteral("Tahoma"), kWindowFontPixels)));
+  DateLabel1.setFont(scale_.Font(PixelFont(QStringLiteral("Arial"), kClockFontPixels)));
+  Label1.setFont(scale_.Font(PixelFont(QStringLiteral("Arial"), kLabelFontPixels)));
+  if (auto* header = qobject_cast<GridHeader*>(DBGrid1.horizontalHeader()))
+    header->SetScale(scale_);
+  BrelloPub.SetScale(scale_.Factor());
+  ApplyLayout(layout);
+  PlaceViews();
+}
+
 void TTVMonitor::FitRowHeights() {
   // Rows follow the cell fonts: the tallest font's line, the text inset above and below, and
-  // the row line.
+  // the row line; measured at full HD and then scaled, so that a row is exactly as much taller as
+  // the bar.
   int rowHeight = 0;
   for (const TColumn& column : GridColumns.Columns())
     rowHeight = std::max(rowHeight, QFontMetrics(ToQFont(column.Font)).height());
   if (rowHeight == 0) rowHeight = QFontMetrics(ToQFont(DefaultCellFont())).height();
   rowHeight += 2 * kCellTextInset + 1;
   DBGrid1.verticalHeader()->setMinimumSectionSize(1);
-  DBGrid1.verticalHeader()->setDefaultSectionSize(rowHeight);
+  DBGrid1.verticalHeader()->setDefaultSectionSize(scale_.Pixels(rowHeight));
 }
 
 void TTVMonitor::DrawCell(QPainter& painter, const QStyleOptionViewItem& option,
                           const QModelIndex& index) {
   // The row line is the grid's own; the handler draws the cell above it.
-  const QRect rect = option.rect.adjusted(0, 0, 0, -1);
-  painter.fillRect(QRect(option.rect.left(), option.rect.bottom(), option.rect.width(), 1),
-                   DBGrid1.palette().color(QPalette::Base));
+  const int line = scale_.Pixels(1);
+  const QRect rect = option.rect.adjusted(0, 0, 0, -line);
+  painter.fillRect(
+      QRect(option.rect.left(), option.rect.bottom() - line + 1, option.rect.width(), line),
+      DBGrid1.palette().color(QPalette::Base));
   const int dataCol = DBGrid1.horizontalHeader()->visualIndex(index.column());
   DBGrid1DrawColumnCell(painter, rect, dataCol, index, option.state);
 }
 
 void TTVMonitor::DefaultDrawColumnCell(QPainter& painter, const QRect& rect, const TColumn& column,
                                        const QString& text, const QColor& background,
-                                       const QColor& textColor) {
+                                       const QColor& textColor) const {
   painter.save();
   painter.setClipRect(rect);
   painter.fillRect(rect, background);
-  painter.setFont(ToQFont(column.Font));
+  painter.setFont(scale_.Font(ToQFont(column.Font)));
   painter.setPen(textColor);
-  const QRect textRect = rect.adjusted(kCellTextInset, kCellTextInset, -kCellTextInset, 0);
+  const int inset = scale_.Pixels(kCellTextInset);
+  const QRect textRect = rect.adjusted(inset, inset, -inset, 0);
   painter.drawText(
       textRect,
       static_cast<int>(ToQtAlignment(column.Alignment) | Qt::AlignTop) | Qt::TextSingleLine, text);
@@ -311,9 +341,22 @@ void TTVMonitor::SetColumnTitle(int position, const QString& caption) {
   GridColumns.SetCaption(header.logicalIndex(position), caption);
 }
 
-void TTVMonitor::ProcessPendingEvents() { QCoreApplication::processEvents(); }
+bool TTVMonitor::ProcessPendingEvents() {
+  // A pass over a long feed would spend most of its time in event passes if it ran one per ride;
+  // a few dozen a second keep the clock going and a signal to end answered.
+  static QElapsedTimer sinceLastPass;
+  if (!sinceLastPass.isValid() || sinceLastPass.hasExpired(kPendingEventsEveryMs)) {
+    QCoreApplication::processEvents();
+    sinceLastPass.start();
+  }
+  return !KorvelApplication::EndRequested();
+}
 
-QRect TTVMonitor::ViewArea() const { return {0, 0, width(), std::max(0, height() - kBarHeight)}; }
+void TTVMonitor::RidesRead() { ReportFailureGone(QString::fromLatin1(kRidePassFailure)); }
+
+QRect TTVMonitor::ViewArea() const {
+  return {0, 0, width(), std::max(0, height() - scale_.Pixels(kBarHeight))};
+}
 
 void TTVMonitor::PlaceViews() {
   const QRect area = ViewArea();
@@ -325,10 +368,11 @@ void TTVMonitor::PlaceViews() {
 
 void TTVMonitor::PlaceBarContents() {
   // The clock keeps its place and size, widening only if its font needs more room than that.
-  const int clockWidth = std::max(268, DateLabel1.fontMetrics().horizontalAdvance(
-                                           DateLabel1.TextAt(QDateTime::currentDateTime())) +
-                                           2);
-  DateLabel1.setGeometry(8, 0, clockWidth, 33);
+  const int clockWidth = std::max(
+      scale_.Pixels(268),
+      DateLabel1.fontMetrics().horizontalAdvance(DateLabel1.TextAt(QDateTime::currentDateTime())) +
+          scale_.Pixels(2));
+  DateLabel1.setGeometry(scale_.Pixels(8), 0, clockWidth, scale_.Pixels(33));
   const int labelWidth = Label1.fontMetrics().horizontalAdvance(Label1.text());
   Label1.setGeometry(Panel1.width() - labelWidth, 0, labelWidth, Panel1.height());
 }
@@ -346,7 +390,12 @@ void TTVMonitor::showEvent(QShowEvent* event) {
   // The wall display is no application window of its own to switch to: its caption is never
   // shown, and a task-bar button would only read "TVMonitor". Asked anew at every showing, before
   // the window is mapped.
-  if (!event->spontaneous()) KeepOutOfTaskBar(*this);
+  if (!event->spontaneous()) {
+    KeepOutOfTaskBar(*this);
+    // The screen may have changed since the window was made (a television switched on later).
+    const MonitorScale forScreen = MonitorScale::ForScreen(screen());
+    if (!(forScreen == scale_)) SetScale(forScreen);
+  }
   if (!shownBefore_) {
     shownBefore_ = true;
     Q_EMIT shownFirstTime();

@@ -13,6 +13,7 @@
 #include "feed/BrelloModel.h"
 #include "monitor/DisplayKeptOn.h"
 #include "monitor/GridColumnsModel.h"
+#include "monitor/MonitorScale.h"
 #include "monitor/RtfPageView.h"
 #include "monitor/TDateLabel.h"
 #include "monitor/TNoScrollDBGrid.h"
@@ -62,6 +63,10 @@ class TTVMonitor : public QDialog, public CycleViews {
   GridLayout CurrentLayout() const;
   // Replaces the grid's columns, heading font and background colour.
   void ApplyLayout(const GridLayout& layout);
+  // Draws fonts, rows, bar and pages at the given scale; the layout keeps its full-HD widths. The
+  // window takes its screen's scale when made and at every showing.
+  void SetScale(const MonitorScale& scale);
+  const MonitorScale& Scale() const { return scale_; }
   // The layout of a first start, with the widths the remark and ride-number fields ask for.
   static GridLayout FirstStartLayout();
 
@@ -71,13 +76,14 @@ class TTVMonitor : public QDialog, public CycleViews {
   void ShowPage(const QString& path) override;
   void HidePage() override;
   void SetColumnTitle(int position, const QString& caption) override;
-  void ProcessPendingEvents() override;
+  bool ProcessPendingEvents() override;
+  void RidesRead() override;
 
-  // The text a cell draws in the grid's standard way: background filled, text 2 pixels in from
-  // the left and top edges, aligned as its column says.
-  static void DefaultDrawColumnCell(QPainter& painter, const QRect& rect, const TColumn& column,
-                                    const QString& text, const QColor& background,
-                                    const QColor& textColor);
+  // The text a cell draws in the grid's standard way: background filled, text 2 pixels (at full
+  // HD) in from the left and top edges, aligned as its column says.
+  void DefaultDrawColumnCell(QPainter& painter, const QRect& rect, const TColumn& column,
+                             const QString& text, const QColor& background,
+                             const QColor& textColor) const;
 
  Q_SIGNALS:
   // The window is shown for the first time: the stored layout may replace the first-start one.
@@ -110,6 +116,7 @@ class TTVMonitor : public QDialog, public CycleViews {
   void ShareClockWakeUp();
 
   bool shownBefore_ = false;
+  MonitorScale scale_;
   QTimer viewAreaHold_;       // the bound of a hold: a slow or failed reading shows black after it
   GridLayout appliedLayout_;  // heading font and colour of the layout last applied
 };

@@ -28,12 +28,14 @@ void RtfDocumentBuilder::flush() {
 }
 
 void RtfDocumentBuilder::addText(QStringView text, const QTextCharFormat& format) {
+  text = text.first(std::min(text.size(), std::max<qsizetype>(0, kMaxCharacters - characters_)));
   if (text.isEmpty()) return;
   if (format != pendingFormat_) {
     flush();
     pendingFormat_ = format;
   }
   pending_.append(text);
+  characters_ += text.size();
   paragraphEmpty_ = false;
 }
 
@@ -97,6 +99,7 @@ void RtfDocumentBuilder::endParagraph(const QTextBlockFormat& format) {
   cursor_.setBlockFormat(format);
   cursor_.insertBlock(format);
   paragraphEmpty_ = true;
+  if (table_ == nullptr) ++stackedLines_;
 }
 
 void RtfDocumentBuilder::finish(const QTextBlockFormat& format) {
@@ -361,5 +364,6 @@ bool RtfDocumentBuilder::endRow(int level) {
   while (tableDepth() > level) leaveTable();
   flush();
   rowEnded_ = true;
+  if (level == 1) ++stackedLines_;
   return true;
 }

@@ -63,6 +63,13 @@ class RtfDocumentBuilder {
   // How deep in tables the text now goes.
   int tableDepth() const { return table_ == nullptr ? 0 : int(outer_.size()) + 1; }
 
+  // The television shows the first screen of a page, never the rest. A page that holds this many
+  // lines one below the other (paragraphs and table rows outside tables; each at least a line)
+  // or this many characters goes far below any screen's end: what follows is not built.
+  static constexpr int kMaxStackedLines = 4096;
+  static constexpr qsizetype kMaxCharacters = qsizetype(1) << 18;
+  bool full() const { return stackedLines_ >= kMaxStackedLines || characters_ >= kMaxCharacters; }
+
   bool paragraphIsEmpty() const { return paragraphEmpty_; }
 
  private:
@@ -85,6 +92,8 @@ class RtfDocumentBuilder {
   QTextCharFormat pendingFormat_;
   bool paragraphEmpty_ = true;
   int imageCount_ = 0;
+  int stackedLines_ = 0;
+  qsizetype characters_ = 0;
 
   RowSource rowAt_;
   // The innermost table being written; the tables around it wait in outer_, outermost first.

@@ -40,7 +40,8 @@ RtfParser::RtfParser(QByteArrayView data, QTextDocument& document, RtfDeferredPi
       readAheadLeft_(qint64(data.size()) * RtfDocumentBuilder::kMaxTableDepth + 65536) {}
 
 void RtfParser::run() {
-  while (!finished_) {
+  // A page that already goes far below the screen's end is not read further.
+  while (!finished_ && !builder_.full()) {
     const RtfToken token = tokenizer_.next();
     switch (token.kind) {
       case RtfToken::Kind::End:

@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QtEndian>
 #include <array>
+#include <limits>
+
+#include "pages/MetafileDrawing.h"
 
 namespace {
 int hexValue(char c) {
@@ -79,6 +82,50 @@ QImage imageFromDib(QByteArrayView dib, qint64& budget) {
   file.append(field, 4);
   file.append(dib.data(), dib.size());
   return readImage(file, "BMP", budget);
+}
+
+// 32-bit pixels whose fourth byte is their (premultiplied) alpha, as AlphaBlend draws them: Qt's
+// BMP reader takes that byte for padding.
+QImage imageFromAlphaDib(QByteArrayView dib, qint64& budget) {
+  if (dib.size() < 40) return {};
+  const quint32 headerSize = readU32(dib, 0);
+  const qint32 width = qint32(readU32(dib, 4));
+  const qint32 height = qint32(readU32(dib, 8));
+  const quint32 compression = readU32(dib, 16);
+  const quint32 colours = readU32(dib, 32);
+  if (headerSize < 40 || readU16(dib, 14) != 32 || (compression != 0 && compression != 3) ||
+      width <= 0 || height == 0 || height == std::numeric_limits<qint32>::min() || colours > 256)
+    return {};
+  const qint64 offset =
+      qint64(headerSize) + qint64(colours) * 4 + (headerSize == 40 && compression == 3 ? 12 : 0);
+  const qint64 rows = std::abs(qint64(height));
+  const qint64 stride = qint64(width) * 4;
+  if (rows > RtfPicture::kMaxSide || width > RtfPicture::kMaxSide ||
+      offset + stride * rows > dib.size() || !withinCaps(QSize(width, int(rows)), budget))
+    return {};
+  QImage image(width, int(rows), QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) return {};
+  bool anyAlpha = false;
+  for (int y = 0; y < rows; ++y) {
+    const qint64 row = height > 0 ? rows - 1 - y : y;  // bottom-up unless the height is negative
+    QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < width; ++x) {
+      const QRgb p = readU32(dib, offset + row * stride + qint64(x) * 4);
+      const int a = qAlpha(p);
+      anyAlpha = anyAlpha || a != 0;
+      // Colour beyond its alpha is no premultiplied pixel; keep it within.
+      line[x] = qRgba(std::min(qRed(p), a), std::min(qGreen(p), a), std::min(qBlue(p), a), a);
+    }
+  }
+  if (anyAlpha) return image;
+  // No alpha at all is a picture that does not use it: opaque.
+  for (int y = 0; y < rows; ++y) {
+    const qint64 row = height > 0 ? rows - 1 - y : y;
+    QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < width; ++x)
+      line[x] = readU32(dib, offset + row * stride + qint64(x) * 4) | 0xFF000000u;
+  }
+  return image;
 }
 
 // Walks the metafile's records to the first one that carries a bitmap.
@@ -163,6 +210,25 @@ QImage imageFromEnhancedMetafile(QByteArrayView emf, qint64& budget) {
   }
   return {};
 }
+
+// A metafile that draws (lines, shapes, text) drawn at the size it is shown, up to a screen's;
+// null for one that holds nothing but bitmaps, which are shown as they are.
+QImage drawMetafile(const RtfPicture& picture, qint64& budget) {
+  const MetafileDrawing drawing(picture.format == RtfPicture::Format::WindowsMetafile
+                                    ? MetafileDrawing::Format::Windows
+                                    : MetafileDrawing::Format::Enhanced,
+                                picture.data);
+  if (!drawing.hasVectors()) return {};
+  const bool sized = (picture.goalWidth > 0 && picture.goalHeight > 0) ||
+                     (picture.width > 0 && picture.height > 0);
+  const QSizeF shown = sized ? RtfPictureDisplaySize(picture, QSize(1, 1)) : drawing.naturalSize();
+  if (!shown.isValid() || shown.isEmpty()) return {};
+  QSize size = shown.toSize().expandedTo(QSize(1, 1));
+  if (size.width() > kMaxFrameSide || size.height() > kMaxFrameSide)
+    size = size.scaled(kMaxFrameSide, kMaxFrameSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+  if (!withinCaps(size, budget)) return {};
+  return drawing.draw(size, budget);
+}
 }  // namespace
 
 void RtfPicture::appendHex(QByteArrayView text) {
@@ -204,15 +270,27 @@ void RtfPicture::appendBinary(QByteArrayView bytes) {
   data.append(bytes.first(std::min(room, bytes.size())));
 }
 
+QImage DecodeDib(QByteArrayView dib, qint64& pixelBudget, bool pixelAlpha) {
+  if (pixelAlpha) {
+    QImage image = imageFromAlphaDib(dib, pixelBudget);
+    if (!image.isNull()) return image;
+  }
+  return imageFromDib(dib, pixelBudget);
+}
+
 QImage DecodeRtfPicture(const RtfPicture& picture, qint64& pixelBudget) {
   if (picture.truncated || picture.data.isEmpty()) return {};
   const QByteArray& bytes = picture.data;
   if (const char* format = encodedFormat(bytes)) return readImage(bytes, format, pixelBudget);
   switch (picture.format) {
     case RtfPicture::Format::WindowsMetafile:
-      return imageFromMetafile(bytes, pixelBudget);
-    case RtfPicture::Format::EnhancedMetafile:
-      return imageFromEnhancedMetafile(bytes, pixelBudget);
+    case RtfPicture::Format::EnhancedMetafile: {
+      QImage drawn = drawMetafile(picture, pixelBudget);
+      if (!drawn.isNull()) return drawn;
+      return picture.format == RtfPicture::Format::WindowsMetafile
+                 ? imageFromMetafile(bytes, pixelBudget)
+                 : imageFromEnhancedMetafile(bytes, pixelBudget);
+    }
     case RtfPicture::Format::Bitmap:
       return imageFromDib(bytes, pixelBudget);
     default:

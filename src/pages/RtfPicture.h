@@ -29,17 +29,23 @@ struct RtfPicture {
   void appendBinary(QByteArrayView bytes);
 };
 
-// The picture as an image: PNG and JPEG (by name or by their leading bytes) and the bitmap inside
-// a Windows metafile, which is how WordPad stores pasted pictures. A null image for anything else
-// or anything beyond the size caps. `pixelBudget` is what the document may still spend on
+// The picture as an image: PNG and JPEG (by name or by their leading bytes), metafiles drawn at
+// the size they are shown (up to kMaxFrameSide), and the bitmap alone of a metafile that holds
+// nothing else, which is how WordPad stores pasted pictures. A null image for anything else or
+// anything beyond the size caps. `pixelBudget` is what the document may still spend on
 // pixels; a decoded picture takes its share from it, so many small files that each unpack to a
 // large image cannot add up to gigabytes.
 QImage DecodeRtfPicture(const RtfPicture& picture, qint64& pixelBudget);
 
-// For a metafile whose drawing cannot be shown (vector only): a frame of its size, so the page
-// keeps its layout. A null image for anything else.
+// For a metafile whose drawing cannot be shown: a frame of its size, so the page keeps its
+// layout. A null image for anything else.
 QImage RtfPictureFrame(const RtfPicture& picture, qint64& pixelBudget);
 constexpr int kMaxFrameSide = 2048;
+
+// A device-independent bitmap (header, palette, pixels) as metafiles hold them; with
+// `pixelAlpha`, 32-bit pixels keep their fourth byte as premultiplied alpha. It takes its pixels
+// from `pixelBudget`; null when it cannot be read or is beyond the caps.
+QImage DecodeDib(QByteArrayView dib, qint64& pixelBudget, bool pixelAlpha = false);
 
 // The size to show the picture at, in pixels of a 96 dpi screen.
 QSizeF RtfPictureDisplaySize(const RtfPicture& picture, const QImage& image);

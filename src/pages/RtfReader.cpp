@@ -1,5 +1,6 @@
 #include "pages/RtfReader.h"
 
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include "pages/RtfParser.h"
@@ -24,6 +25,17 @@ bool LooksLikeRtf(QByteArrayView data) { return withoutLeadIn(data).startsWith("
 
 void ReadRtf(QByteArrayView data, QTextDocument& document, RtfDeferredPictures* deferred) {
   document.clear();
+  // A page is shown, never edited: no undo steps to keep.
+  document.setUndoRedoEnabled(false);
+  // The whole page is one edit. Outside an edit block Qt walks the whole document again after
+  // every change that adds a frame (each table, each cell of it), so that each table cost the
+  // size of everything before it; within one, that walk and the layout come once, at its end.
+  QTextCursor edit(&document);
+  edit.beginEditBlock();
+  const struct EndEdit {
+    QTextCursor& edit;
+    ~EndEdit() { edit.endEditBlock(); }
+  } endEdit{edit};
   RtfParser parser(withoutLeadIn(data), document, deferred);
   parser.run();
 }

@@ -154,7 +154,7 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
   // A file that exists keeps its permissions.
   struct stat old {};
   if (::stat(target.constData(), &old) == 0) permissions = static_cast<int>(old.st_mode & 07777);
-  QByteArray temporary = target + ".XXXXXX";
+  QByteArray temporary = target + '.' + QByteArray(kAtomicWriteSuffixLength, 'X');
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
     SetError(error, SystemError(errno));

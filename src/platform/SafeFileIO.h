@@ -24,6 +24,10 @@ inline constexpr qint64 kMaxReadBytes = qint64(1) << 30;
 bool ReadRegularFile(const QString& path, QByteArray* contents, QString* error = nullptr,
                      qint64 maxBytes = kMaxReadBytes, bool* opened = nullptr);
 
+// The new file of a write lies beside the target as the target's name, ".", and this many random
+// letters or digits; a kill before the rename leaves it there (see LeftOverTemporaries).
+inline constexpr qsizetype kAtomicWriteSuffixLength = 6;
+
 // Replaces the file at path by bytes, as described above. Returns false (and leaves the old file
 // as it was) on any failure; *error then says why. The new file takes the permissions given.
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr,

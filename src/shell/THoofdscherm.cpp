@@ -20,6 +20,7 @@
 #include "platform/ui/Artwork.h"
 #include "platform/ui/MessageDialog.h"
 #include "shell/BringToFront.h"
+#include "shell/SettingsFiles.h"
 #include "shell/TSettingsStorage.h"
 
 THoofdscherm* Hoofdscherm = nullptr;
@@ -92,7 +93,7 @@ THoofdscherm::~THoofdscherm() {
 
 void THoofdscherm::CreateStorage() {
   JvFormStorage1 = std::make_unique<TSettingsStorage>(
-      QStringLiteral("KorvelTV.xml"), objectName(),
+      HoofdschermSettingsFile(), objectName(),
       QStringList{QStringLiteral("AutoBrello.Checked"), QStringLiteral("EnkelReklame.Checked"),
                   QStringLiteral("NooitReklame.Checked"), QStringLiteral("Internationaal.Checked"),
                   QStringLiteral("BrelloUpdate.Position"),

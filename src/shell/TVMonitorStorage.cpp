@@ -2,11 +2,12 @@
 
 #include "monitor/TTVMonitor.h"
 #include "monitor/core/GridLayoutProperties.h"
+#include "shell/SettingsFiles.h"
 
 TVMonitorStorage::TVMonitorStorage(TTVMonitor& monitor)
     : monitor_(monitor),
       storage_(std::make_unique<TSettingsStorage>(
-          QStringLiteral("KorvelTVTitels.xml"), QStringLiteral("TVMonitor"),
+          TVMonitorSettingsFile(), QStringLiteral("TVMonitor"),
           QStringList{QStringLiteral("DBGrid1.Columns"), QStringLiteral("DBGrid1.TitleFont"),
                       QStringLiteral("DBGrid1.Color")})) {
   FormStorage& form = storage_->Form();

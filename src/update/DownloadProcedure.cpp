@@ -15,9 +15,9 @@
 #include "platform/ui/MessageDialog.h"
 #include "update/TVexaAppUpdateDownloadBox.h"
 #include "update/TVexaAppUpdateNotifyBox.h"
+#include "update/core/DigestingStream.h"
 #include "update/core/DownloadProgress.h"
 #include "update/core/DownloadTarget.h"
-#include "update/core/FileDigest.h"
 
 namespace {
 
@@ -75,7 +75,6 @@ void RunDownloadProcedure(TVexaAppUpdateNotifyBox& notify) {
   // Being modal, the notice dialog leaves the screen once this procedure has returned.
   notify.close();
 
-  bool success = true;
   const QString fileName = notify.FileNameFromURL(notify.DownloadFileURL);
   const QString target = DownloadTargetPath(fileName);
 
@@ -85,7 +84,10 @@ void RunDownloadProcedure(TVexaAppUpdateNotifyBox& notify) {
   client.URL = notify.DownloadFileURL;
   QFile file;
   CreateTargetFile(target, &file);
-  client.RcvdStream = &file;
+  // The digest grows with the download: no reading back of the whole file holds the window up
+  // once the last byte is in.
+  DigestingStream received(file, notify.HashType);
+  client.RcvdStream = &received;
 
   box.FileLabel->setText(fileName);
   box.ProgressBar1->setValue(0);
@@ -111,59 +113,86 @@ void RunDownloadProcedure(TVexaAppUpdateNotifyBox& notify) {
   box.StartTime = QTime::currentTime();
   box.show();
 
-  // Steps after the transfer, whatever became of it.
+  bool cancelled = false;
+  // Steps after the transfer, whatever became of it. Returns why the file did not take every
+  // byte, empty when it did: the last bytes reach the disk only as the file closes, so a full
+  // disk may show only then.
   const auto finishTransfer = [&] {
     if (box.CancelButton->isEnabled())
       box.CancelButton->setEnabled(false);
     else
-      success = false;  // cancelled
+      cancelled = true;
     box.Timer1.stop();
     box.ProgressBar1->setValue(box.ProgressBar1->maximum());
+    QString writeError = file.error() != QFileDevice::NoError ? file.errorString() : QString();
     file.close();
+    if (writeError.isEmpty() && file.error() != QFileDevice::NoError)
+      writeError = file.errorString();
     client.RcvdStream = nullptr;
+    return writeError;
   };
 
+  // Why the download failed, as the user is told; empty while nothing went wrong.
+  QString failure;
+  bool transferred = false;
   try {
     client.Get();
-    // A write that failed (a full disk) must not pass for a complete download.
-    if (file.error() != QFileDevice::NoError) success = false;
+    transferred = true;
     const qint64 size = file.size();
     box.TransferLabel->setText(TransferText(size, maximum, box.FormatFileSize));
     box.ProgressBar1->setValue(static_cast<int>(std::min<qint64>(size, maximum)));
   } catch (const EHttpException& error) {
-    box.StatusLabel->setText(QStringLiteral("Mislukt: ") + QString::number(error.StatusCode()) +
-                             u' ' + error.ReasonPhrase());
-    success = false;
+    const QString status = QString::number(error.StatusCode()) + u' ' + error.ReasonPhrase();
+    box.StatusLabel->setText(QStringLiteral("Mislukt: ") + status);
+    // Cancelling and the end of the program speak for themselves.
+    if (!client.Aborted()) failure = status;
+  } catch (const KorvelError&) {
+    // The client stops when the file refuses its bytes (a full disk): a failed download, told
+    // below. Any other error of the client goes on to the error report.
+    if (file.error() == QFileDevice::NoError) {
+      finishTransfer();
+      QFile::remove(target);
+      throw;
+    }
   } catch (...) {
     finishTransfer();
     QFile::remove(target);
     throw;
   }
-  finishTransfer();
+  const QString writeError = finishTransfer();
+  if (!writeError.isEmpty() && failure.isEmpty())
+    failure = QStringLiteral("het bestand kan niet worden geschreven (%1)").arg(writeError);
 
-  if (success) {
-    success = DigestMatches(target, notify.HashType, ExpectedDigest(notify));
-    if (!success)
-      MessageDlg(QStringLiteral("De download is beschadigd."), TMsgDlgType::mtError,
+  if (!transferred || cancelled || !failure.isEmpty()) {
+    // Nothing of a broken download stays behind, not even while the box is open.
+    QFile::remove(target);
+    if (!cancelled && !failure.isEmpty())
+      MessageDlg(QStringLiteral("De download is mislukt: ") + failure, TMsgDlgType::mtError,
                  {TMsgDlgBtn::mbOK}, &box);
+    return;
   }
 
-  if (success) {
-    try {
-      MessageDlg(QStringLiteral("Korvel® DaraZovezu gaat nu starten"), TMsgDlgType::mtInformation,
-                 {TMsgDlgBtn::mbOK}, &box);
-      // Ending without an updater would leave the TV dark until someone starts the program.
-      QString why;
-      if (StartUpdater(target, &why)) {
-        EndApplication()();
-        return;
-      }
-      std::fprintf(stderr, "KorvelTV: cannot start the updater: %s\n", qPrintable(why));
-      MessageDlg(QStringLiteral("Korvel® DaraZovezu kan niet starten: ") + why,
-                 TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, &box);
-    } catch (...) {
-      // A box that could not be shown: the program goes on, without the update.
+  if (!DigestTextMatches(notify.HashType, received.Digest(), ExpectedDigest(notify))) {
+    MessageDlg(QStringLiteral("De download is beschadigd."), TMsgDlgType::mtError,
+               {TMsgDlgBtn::mbOK}, &box);
+    QFile::remove(target);
+    return;
+  }
+
+  try {
+    MessageDlg(QStringLiteral("Korvel® DaraZovezu gaat nu starten"), TMsgDlgType::mtInformation,
+               {TMsgDlgBtn::mbOK}, &box);
+    // Ending without an updater would leave the TV dark until someone starts the program.
+    QString why;
+    if (StartUpdater(target, &why)) {
+      EndApplication()();
+      return;
     }
+    std::fprintf(stderr, "KorvelTV: cannot start the updater: %s\n", qPrintable(why));
+    MessageDlg(QStringLiteral("Korvel® DaraZovezu kan niet starten: ") + why, TMsgDlgType::mtError,
+               {TMsgDlgBtn::mbOK}, &box);
+  } catch (...) {
+    // A box that could not be shown: the program goes on, without the update.
   }
   QFile::remove(target);
 }

@@ -19,6 +19,13 @@ namespace {
 
 bool checkRunning = false;
 
+// The most that is taken of the manifest and of the readme: a hostile or broken server must not
+// fill the disk or the memory. Real ones are a few kilobytes.
+constexpr qint64 kMaxDocumentSize = 1 << 20;
+
+// What becomes of a body over the bound: a failed transfer, or its beginning kept.
+enum class Oversize { Fails, IsCut };
+
 QFont DefaultFont(const char* family) {
   QFont font(QString::fromLatin1(family));
   font.setPointSize(9);
@@ -35,14 +42,16 @@ std::unique_ptr<QTemporaryFile> NewTemporaryFile() {
   return file;
 }
 
-// A GET of the client's URL into a fresh temporary file. An HTTP error writes the "Mislukt: "
-// line into the readme box and makes the outcome false; other errors pass on, the file still
-// closed, detached and (with the object) deleted.
+// A GET of the client's URL into a fresh temporary file, at most kMaxDocumentSize bytes of it: a
+// longer body is cut there or, with Oversize::Fails, fails as the transfer. An HTTP error writes
+// the "Mislukt: " line into the readme box and makes the outcome false; other errors pass on, the
+// file still closed, detached and (with the object) deleted.
 std::unique_ptr<QTemporaryFile> Fetch(TVexaAppUpdateNotifyBox& dialog, const QString& url,
-                                      bool& outcome) {
+                                      Oversize oversize, bool& outcome) {
   std::unique_ptr<QTemporaryFile> file = NewTemporaryFile();
   THttpCli& client = dialog.HttpCli1;
   client.URL = url;
+  client.MaxBodySize = kMaxDocumentSize;
   client.RcvdStream = file.get();
   struct Detach {
     THttpCli& client;
@@ -54,6 +63,9 @@ std::unique_ptr<QTemporaryFile> Fetch(TVexaAppUpdateNotifyBox& dialog, const QSt
   } detach{client, *file};
   try {
     client.Get();
+    if (client.BodyCut() && oversize == Oversize::Fails)
+      throw EHttpException(404,
+                           QStringLiteral("Document larger than %1 bytes").arg(kMaxDocumentSize));
   } catch (const EHttpException& error) {
     dialog.ReadmeMemo->setPlainText(QStringLiteral("Mislukt: ") +
                                     QString::number(error.StatusCode()) + u' ' +
@@ -66,7 +78,7 @@ std::unique_ptr<QTemporaryFile> Fetch(TVexaAppUpdateNotifyBox& dialog, const QSt
 QByteArray ReadWhole(const QString& path, bool* ok) {
   QFile file(path);
   *ok = file.open(QIODevice::ReadOnly);
-  return *ok ? file.readAll() : QByteArray();
+  return *ok ? file.read(kMaxDocumentSize) : QByteArray();
 }
 
 }  // namespace
@@ -81,7 +93,9 @@ TVexaAppUpdate::~TVexaAppUpdate() = default;
 bool TVexaAppUpdate::CheckRunning() { return checkRunning; }
 
 void TVexaAppUpdate::FetchManifest(TVexaAppUpdateNotifyBox& dialog, bool& outcome) {
-  const std::unique_ptr<QTemporaryFile> file = Fetch(dialog, UpdateFileURL, outcome);
+  // Half a manifest could name another release, or none: it must come whole.
+  const std::unique_ptr<QTemporaryFile> file =
+      Fetch(dialog, UpdateFileURL, Oversize::Fails, outcome);
   if (outcome) {
     bool ok = false;
     const QByteArray bytes = ReadWhole(file->fileName(), &ok);
@@ -100,7 +114,9 @@ void TVexaAppUpdate::FetchManifest(TVexaAppUpdateNotifyBox& dialog, bool& outcom
 }
 
 void TVexaAppUpdate::FetchReadme(TVexaAppUpdateNotifyBox& dialog, bool& outcome) {
-  const std::unique_ptr<QTemporaryFile> file = Fetch(dialog, dialog.ReadmeFileURL, outcome);
+  // A readme is only read: its beginning serves.
+  const std::unique_ptr<QTemporaryFile> file =
+      Fetch(dialog, dialog.ReadmeFileURL, Oversize::IsCut, outcome);
   if (!outcome) return;
   bool ok = false;
   const QByteArray bytes = ReadWhole(file->fileName(), &ok);

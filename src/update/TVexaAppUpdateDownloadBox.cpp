@@ -60,6 +60,10 @@ TVexaAppUpdateDownloadBox::TVexaAppUpdateDownloadBox(QWidget* parent) : QDialog(
   Timer1.setInterval(1000);
   connect(&Timer1, &QTimer::timeout, this, &TVexaAppUpdateDownloadBox::Timer1Timer);
   connect(&HttpCli1, &THttpCli::DocData, this, &TVexaAppUpdateDownloadBox::HttpCli1DocData);
+  progressLater_.setSingleShot(true);
+  connect(&progressLater_, &QTimer::timeout, this, [this] {
+    if (CancelButton->isEnabled()) ShowProgress(progressCount_);
+  });
 
   FormCreate();
 }
@@ -102,6 +106,18 @@ void TVexaAppUpdateDownloadBox::FormCreate() {
 }
 
 void TVexaAppUpdateDownloadBox::HttpCli1DocData(qint64 rcvdCount) {
+  progressCount_ = rcvdCount;
+  if (progressLater_.isActive()) return;
+  const qint64 since = progressShown_.isValid() ? progressShown_.elapsed() : ProgressIntervalMs;
+  if (since < ProgressIntervalMs) {
+    progressLater_.start(static_cast<int>(ProgressIntervalMs - since));
+    return;
+  }
+  ShowProgress(rcvdCount);
+}
+
+void TVexaAppUpdateDownloadBox::ShowProgress(qint64 rcvdCount) {
+  progressShown_.start();
   const qint64 maximum = ProgressBar1->maximum();
   if (maximum > 0) TransferLabel->setText(TransferText(rcvdCount, maximum, FormatFileSize));
   // A position past the maximum (more bytes than announced) leaves the bar full.

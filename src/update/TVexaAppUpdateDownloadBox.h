@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QTime>
 #include <QTimer>
 #include <functional>
@@ -20,7 +21,11 @@ class TVexaAppUpdateDownloadBox : public QDialog {
   explicit TVexaAppUpdateDownloadBox(QWidget* parent = nullptr);
   ~TVexaAppUpdateDownloadBox() override;
 
-  // Handlers.
+  // Handlers. HttpCli1DocData draws at most every ProgressIntervalMs: a fast download brings pieces
+  // far more often than anyone can see, and each drawing would take from the transfer. A piece
+  // that comes sooner is drawn when the interval is over, unless the transfer has ended
+  // (CancelButton off) and the procedure shows the final figures itself.
+  static constexpr int ProgressIntervalMs = 40;
   void FormCreate();
   void HttpCli1DocData(qint64 rcvdCount);
   void Timer1Timer();
@@ -49,7 +54,11 @@ class TVexaAppUpdateDownloadBox : public QDialog {
  private:
   QLabel* AddRow(const QString& caption, int top, const QString& value);
   void SizeRows();
+  void ShowProgress(qint64 rcvdCount);
   QList<QLabel*> rows_;
+  QElapsedTimer progressShown_;
+  QTimer progressLater_;
+  qint64 progressCount_ = 0;
 };
 
 // The download dialog of the running download procedure; null otherwise.

@@ -123,6 +123,20 @@ QString TestNginx::AccessLog() const {
   return ReadText(dir_.filePath(QStringLiteral("access.log")));
 }
 
+qint64 TestNginx::BodyBytesSent(const QString& path) const {
+  // The combined format: ... "GET /path HTTP/1.0" 200 <body bytes> "referer" "agent"
+  const QString request = QStringLiteral("\"GET ") + path + u' ';
+  qint64 sent = -1;
+  for (const QString& line : AccessLog().split(u'\n')) {
+    const qsizetype at = line.indexOf(request);
+    if (at < 0) continue;
+    const qsizetype close = line.indexOf(u'"', at + 1);
+    const QStringList fields = line.mid(close + 1).trimmed().split(u' ');
+    sent = fields.value(1).toLongLong();
+  }
+  return sent;
+}
+
 bool TestNginx::Start(const TestCertificates* tls) {
   for (int attempt = 0; attempt < kStartAttempts; ++attempt)
     if (StartOnce(tls)) return true;

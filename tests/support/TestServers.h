@@ -80,6 +80,9 @@ class TestNginx {
   // The error log, the access log and nginx's own output.
   QString Log() const;
   QString AccessLog() const;
+  // The body bytes sent for the last logged GET of path; -1 while none is logged. nginx logs a
+  // request once it has ended, also when the client went away early.
+  qint64 BodyBytesSent(const QString& path) const;
 
  private:
   bool StartOnce(const TestCertificates* tls);

@@ -120,7 +120,18 @@ void DisplayCycle::RidePass() {
   });
   const QString feed = FeedPath();
   if (!Exists(feed)) return;
-  ReadFeedIntoTable(feed, table_, Locale, [this] { views_.ProcessPendingEvents(); });
+  // Thrown between two rides when the program ends meanwhile, so that it ends at once.
+  struct Stopped {};
+  try {
+    ReadFeedIntoTable(feed, table_, Locale, [this] {
+      if (!views_.ProcessPendingEvents()) throw Stopped{};
+    });
+  } catch (const Stopped&) {
+    return;
+  } catch (const KorvelError& error) {
+    throw KorvelError(error.message(), QString::fromLatin1(kRidePassFailure));
+  }
+  views_.RidesRead();
   views_.ShowGrid();
 }
 

@@ -30,9 +30,15 @@ class CycleViews {
   virtual void HidePage() = 0;
   // Heading of the grid column at the given display position.
   virtual void SetColumnTitle(int position, const QString& caption) = 0;
-  // Lets pending window events run between two rides of a reading.
-  virtual void ProcessPendingEvents() = 0;
+  // Lets pending window events run between two rides of a reading. Returns false when the
+  // reading should stop there (the program is ending): the pass then ends without the grid.
+  virtual bool ProcessPendingEvents() = 0;
+  // A ride pass read the feed without error: a reported failure of the ride pass has gone.
+  virtual void RidesRead() = 0;
 };
+
+// The source that the ride pass's failures name (KorvelError::source()).
+inline constexpr char kRidePassFailure[] = "ride-pass";
 
 // The display cycle of the monitor window: ride passes that read the feed afresh, advertisement
 // pages in turn, and the heading language switch. Owns the two timers from its creation on.

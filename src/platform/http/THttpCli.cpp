@@ -295,19 +295,29 @@ class THttpCli::Transfer : public QObject {
       return CURL_WRITEFUNC_PAUSE;
     }
     transfer->budget_ -= static_cast<qint64>(bytes);
-    if (QIODevice* stream = transfer->cli_.RcvdStream) {
-      if (stream->write(data, static_cast<qint64>(bytes)) != static_cast<qint64>(bytes)) {
+    THttpCli& cli = transfer->cli_;
+    qint64 take = static_cast<qint64>(bytes);
+    if (cli.MaxBodySize > 0 && cli.rcvdCount_ + take > cli.MaxBodySize) {
+      take = cli.MaxBodySize - cli.rcvdCount_;
+      transfer->bodyCut_ = true;
+    }
+    if (QIODevice* stream = cli.RcvdStream; stream != nullptr && take > 0) {
+      if (stream->write(data, take) != take) {
         transfer->writeFailed_ = true;
         return 0;
       }
     }
-    transfer->cli_.rcvdCount_ += static_cast<qint64>(bytes);
-    transfer->pending_.push_back(transfer->cli_.rcvdCount_);
-    return bytes;
+    if (take > 0) {
+      cli.rcvdCount_ += take;
+      transfer->pending_.push_back(cli.rcvdCount_);
+    }
+    // Past the bound the transfer ends here: a short count stops curl before it reads on.
+    return transfer->bodyCut_ ? 0 : bytes;
   }
 
  public:
   bool writeFailed_ = false;
+  bool bodyCut_ = false;
 
  private:
   THttpCli& cli_;
@@ -348,6 +358,8 @@ void THttpCli::Run(bool head) {
   reasonPhrase_.clear();
   rcvdHeader_.clear();
   rcvdCount_ = 0;
+  bodyCut_ = false;
+  aborted_ = false;
   struct Idle {
     THttpCli& cli;
     ~Idle() {
@@ -362,10 +374,16 @@ void THttpCli::Run(bool head) {
     transfer_ = std::make_unique<Transfer>(*this, url, head);
     transfer_->Run();
     Transfer& transfer = *transfer_;
-    if (transfer.aborted_)
+    if (transfer.aborted_) {
+      aborted_ = true;
       throw EHttpException(404, QStringLiteral("Connection aborted on request"));
+    }
     if (transfer.writeFailed_)
       throw KorvelError(QStringLiteral("HTTP client: cannot write the received data"));
+    if (transfer.bodyCut_) {
+      bodyCut_ = true;
+      break;
+    }
     switch (transfer.result_) {
       case CURLE_OK:
         break;
@@ -381,6 +399,12 @@ void THttpCli::Run(bool head) {
       case CURLE_OPERATION_TIMEDOUT:
         throw EHttpException(
             404, QStringLiteral("Connection lost: no data received for %1 s").arg(NoDataTimeout));
+      case CURLE_PARTIAL_FILE:
+      case CURLE_GOT_NOTHING:
+      case CURLE_RECV_ERROR:
+      case CURLE_SEND_ERROR:
+        throw EHttpException(404, QStringLiteral("Connection lost: ") +
+                                      CurlErrorText(transfer.result_, transfer.errorBuffer_));
       default:
         // Everything else that ends a transfer (TLS refused, connection reset, a malformed
         // response) leaves the caller without a document, as a failed connection does.

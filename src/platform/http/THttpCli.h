@@ -36,8 +36,10 @@ class EHttpException : public KorvelError {
 //
 // Failures raise EHttpException: a final status >= 400 other than 401/407 with the server's
 // status and reason phrase; a name that does not resolve: 404 "can't resolve hostname to IP
-// address"; a refused or failed connection: 404 "can't connect: " + the system's error text; an
-// abort: 404 "Connection aborted on request". 401 and 407 count as success, their body is kept.
+// address"; a refused or failed connection: 404 "can't connect: " + the system's error text; a
+// connection that breaks off (closed early, fewer bytes than announced, nothing at all): 404
+// "Connection lost: " + the reason; an abort: 404 "Connection aborted on request". 401 and 407
+// count as success, their body is kept.
 class THttpCli : public QObject {
   Q_OBJECT
  public:
@@ -58,6 +60,10 @@ class THttpCli : public QObject {
   QString CaFile;
   // Seconds without a received byte after which the connection counts as broken.
   int NoDataTimeout = 60;
+  // The most body bytes a request takes; 0: no bound. A body that passes it is cut there: the
+  // transfer ends at once, the rest is never read, and the request returns with the first
+  // MaxBodySize bytes written and BodyCut() true.
+  qint64 MaxBodySize = 0;
 
   // Where the response body goes; the caller owns, opens, closes and detaches it.
   QIODevice* RcvdStream = nullptr;
@@ -78,6 +84,10 @@ class THttpCli : public QObject {
   const QStringList& RcvdHeader() const { return rcvdHeader_; }
   // Body bytes received so far by the running (or last) request.
   qint64 RcvdCount() const { return rcvdCount_; }
+  // The body passed MaxBodySize and was cut there.
+  bool BodyCut() const { return bodyCut_; }
+  // The request was ended by Abort() or by the end of the application.
+  bool Aborted() const { return aborted_; }
   bool Busy() const { return busy_; }
 
  Q_SIGNALS:
@@ -92,6 +102,8 @@ class THttpCli : public QObject {
   QString reasonPhrase_;
   QStringList rcvdHeader_;
   qint64 rcvdCount_ = 0;
+  bool bodyCut_ = false;
+  bool aborted_ = false;
   bool busy_ = false;
   std::unique_ptr<Transfer> transfer_;
 };

@@ -16,6 +16,8 @@
 namespace {
 QList<QStringView> splitPath(QStringView path) { return path.split(u'\\', Qt::SkipEmptyParts); }
 
+const QString kBackupSuffix = QStringLiteral(".bak");
+
 }  // namespace
 
 // A byte-order mark decides between UTF-8 and UTF-16 LE; the declaration's encoding plays no
@@ -30,6 +32,10 @@ QString XmlFileStorage::DecodeFileText(QByteArrayView bytes) {
     return decoder.decode(bytes.sliced(2));
   }
   return DecodeWindows1252(bytes);
+}
+
+QStringList XmlFileStorage::FilesWritten(const QString& bareName) {
+  return {bareName, bareName + kBackupSuffix};
 }
 
 XmlFileStorage::XmlFileStorage()
@@ -52,10 +58,10 @@ void XmlFileStorage::LoadFile() {
 
   readOnly_ = !(QFileInfo(fullName).permissions() & QFileDevice::WriteOwner);
   // Only a regular file is read, without waiting: a FIFO in its place would hold the start-up
-  // before any window shows.
+  // before any window shows. One beyond the size bound is not read at all.
   QByteArray bytes;
   QString error;
-  const bool read = ReadRegularFile(fullName, &bytes, &error);
+  const bool read = ReadRegularFile(fullName, &bytes, &error, kMaxFileBytes);
   try {
     if (!read) throw KorvelError(error);
     document_ = XmlReader::Read(DecodeFileText(bytes));
@@ -69,7 +75,7 @@ void XmlFileStorage::LoadFile() {
   // An empty file holds nothing to lose, and must not replace an older copy.
   if (read && bytes.isEmpty()) return;
   // Only a whole copy replaces the older one; when none can be made, the file itself stays.
-  keepFile_ = !CopyFileAtomically(fullName, fullName + QStringLiteral(".bak"));
+  keepFile_ = !CopyFileAtomically(fullName, fullName + kBackupSuffix);
 }
 
 void XmlFileStorage::WriteFile() const {

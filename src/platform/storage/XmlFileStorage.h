@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include "platform/storage/XmlDocument.h"
@@ -14,6 +15,11 @@ class XmlFileStorage {
  public:
   XmlFileStorage();
 
+  // The largest settings file read: ours are a few kilobytes. A larger file is not parsed but
+  // handled as one that cannot be read (LoadFile), so a runaway file cannot hold up the start or
+  // fill the memory.
+  static constexpr qint64 kMaxFileBytes = qint64(1) << 20;
+
   // The file name; only its last part counts, the file always lies in the program folder.
   const QString& FileName() const { return fileName_; }
   void SetFileName(const QString& fileName) { fileName_ = fileName; }
@@ -25,17 +31,22 @@ class XmlFileStorage {
   void SetRootNodeName(const QString& name) { rootNodeName_ = name; }
 
   // Reads the file into the document. A missing file gives an empty document. A file that cannot
-  // be read (a FIFO or a folder included: only regular files are opened, without waiting) or is
-  // not well-formed XML also gives an empty document, so the program starts with its defaults;
-  // it is first copied whole to FullFileName() + ".bak" (replacing an older copy only then), and
-  // when that copy cannot be made the file is never written, so it is not lost either way. An
-  // empty file has nothing to keep: no copy is made and the file is written as usual.
+  // be read (a FIFO or a folder included: only regular files are opened, without waiting), is
+  // larger than kMaxFileBytes (not parsed then) or is not well-formed XML also gives an empty
+  // document, so the program starts with its defaults; it is first copied whole to
+  // FullFileName() + ".bak" (replacing an older copy only then), and when that copy cannot be
+  // made the file is never written, so it is not lost either way. An empty file has nothing to
+  // keep: no copy is made and the file is written as usual.
   // Never raises.
   void LoadFile();
   // Writes the document to the file, replacing it atomically: on any failure (a full disk, a
   // size limit) the old file stays whole. Nothing when the file name is empty or the file was
   // read-only when loaded. Every failure is ignored. Never raises.
   void WriteFile() const;
+
+  // The bare names of the files a storage of the file bareName writes: the file itself and the
+  // copy of an unreadable one (bareName + ".bak").
+  static QStringList FilesWritten(const QString& bareName);
 
   // The file carried the read-only attribute when it was loaded: saves leave the document
   // untouched and the file is never written.

@@ -1,7 +1,9 @@
 #include "platform/ui/ErrorReport.h"
 
 #include <QCoreApplication>
-#include <QStringList>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSet>
 #include <exception>
 
 #include "platform/KorvelError.h"
@@ -14,60 +16,129 @@ QString AddTerminatingFullStop(const QString& message) {
 }
 
 namespace {
-// Messages whose box is open right now, innermost last.
-QStringList& openBoxes() {
-  static QStringList open;
-  return open;
+
+// The one error box: asked for (its opening waits for the failing event to end), open, or none.
+struct ErrorBox {
+  enum class Phase { None, Waiting, Open };
+  Phase phase = Phase::None;
+  QString message;        // the newest message
+  int earlier = 0;        // messages it replaced since the box was asked for
+  QSet<QString> failing;  // sources whose failure has not gone yet
+  bool unnamed = false;   // a failure without a source came: only OK closes the box
+  QPointer<QMessageBox> shown;
+
+  void Start(const QString& text, const QString& source, Phase next) {
+    *this = ErrorBox{};
+    phase = next;
+    message = text;
+    Count(source);
+  }
+  void Add(const QString& text, const QString& source) {
+    if (text != message) ++earlier;
+    message = text;
+    Count(source);
+    if (shown) shown->setText(ConvertMessageLineBreaks(Text()));
+  }
+  void Count(const QString& source) {
+    if (source.isEmpty())
+      unnamed = true;
+    else
+      failing.insert(source);
+  }
+  bool AllGone() const { return !unnamed && failing.isEmpty(); }
+
+  QString Text() const {
+    QString text = AddTerminatingFullStop(message);
+    if (earlier == 1)
+      text += QStringLiteral("\n\n(1 eerdere melding sinds dit venster openging)");
+    else if (earlier > 1)
+      text += QStringLiteral("\n\n(%1 eerdere meldingen sinds dit venster openging)").arg(earlier);
+    return text;
+  }
+};
+
+ErrorBox& Box() {
+  static ErrorBox box;
+  return box;
 }
-// Messages whose box has been asked for but not yet opened.
-QStringList& waitingBoxes() {
-  static QStringList waiting;
-  return waiting;
+
+void OpenBox() {
+  ErrorBox& box = Box();
+  box.phase = ErrorBox::Phase::Open;
+  // Whatever happens while the box waits, or if showing it fails, the next failure starts anew.
+  struct Closed {
+    ~Closed() { Box() = ErrorBox{}; }
+  } closed;
+  const MessageDlgRequest request = MakeMessageDlgRequest(
+      box.Text(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, KorvelApplication::Title());
+  ShowMessageDlgRequest(request, nullptr, [](QMessageBox& shown) { Box().shown = &shown; });
 }
+
 }  // namespace
 
-void ShowException(const QString& message) {
-  QStringList& open = openBoxes();
-  if (open.contains(message)) return;
+void ShowException(const QString& message, const QString& source) {
+  ErrorBox& box = Box();
+  switch (box.phase) {
+    case ErrorBox::Phase::Open:
+      box.Add(message, source);
+      return;
+    case ErrorBox::Phase::Waiting:
+      box.Add(message, source);
+      break;
+    case ErrorBox::Phase::None:
+      box.Start(message, source, ErrorBox::Phase::Open);
+      break;
+  }
+  OpenBox();
+}
 
-  open.append(message);
-  struct Closed {
-    const QString& message;
-    ~Closed() { openBoxes().removeOne(message); }
-  } closed{message};
-  MessageDlg(AddTerminatingFullStop(message), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, nullptr,
-             KorvelApplication::Title());
+void QueueException(const QString& message, const QString& source) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) {
+    ShowException(message, source);
+    return;
+  }
+  ErrorBox& box = Box();
+  if (box.phase != ErrorBox::Phase::None) {
+    box.Add(message, source);
+    return;
+  }
+  box.Start(message, source, ErrorBox::Phase::Waiting);
+  QMetaObject::invokeMethod(
+      app,
+      [] {
+        // Opened meanwhile, or its failures have gone before it could open.
+        if (Box().phase == ErrorBox::Phase::Waiting) OpenBox();
+      },
+      Qt::QueuedConnection);
+}
+
+void ReportFailureGone(const QString& source) {
+  ErrorBox& box = Box();
+  if (box.phase == ErrorBox::Phase::None || source.isEmpty()) return;
+  box.failing.remove(source);
+  if (!box.AllGone()) return;
+  if (box.phase == ErrorBox::Phase::Waiting) {
+    box = ErrorBox{};
+  } else if (box.shown) {
+    box.shown->done(QMessageBox::Cancel);
+  }
 }
 
 void ReportCurrentException() {
   const std::exception_ptr current = std::current_exception();
   if (!current) return;
   QString message;
+  QString source;
   try {
     std::rethrow_exception(current);
   } catch (const KorvelError& error) {
     message = error.message();
+    source = error.source();
   } catch (const std::exception& error) {
     message = QString::fromUtf8(error.what());
   } catch (...) {
     message = QStringLiteral("Onbekende fout");
   }
-  QueueException(message);
-}
-
-void QueueException(const QString& message) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!app) {
-    ShowException(message);
-    return;
-  }
-  if (waitingBoxes().contains(message) || openBoxes().contains(message)) return;
-  waitingBoxes().append(message);
-  QMetaObject::invokeMethod(
-      app,
-      [message] {
-        waitingBoxes().removeOne(message);
-        ShowException(message);
-      },
-      Qt::QueuedConnection);
+  QueueException(message, source);
 }

@@ -3,6 +3,10 @@
 #include "platform/ui/Artwork.h"
 #include "platform/ui/ErrorReport.h"
 
+namespace {
+bool endRequested = false;
+}  // namespace
+
 KorvelApplication::KorvelApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setWindowIcon(ProgramIcon());
   // The program lives in the tray with all its windows hidden: closing the monitor or an error
@@ -15,4 +19,13 @@ QString KorvelApplication::Title() { return QStringLiteral("Korvel\u00AE TV"); }
 
 bool KorvelApplication::notify(QObject* receiver, QEvent* event) {
   return DeliverReportingErrors([&] { return QApplication::notify(receiver, event); });
+}
+
+bool KorvelApplication::EndRequested() { return endRequested; }
+
+bool KorvelApplication::event(QEvent* event) {
+  const bool handled = QApplication::event(event);
+  // A quit that a window refused to close for is no end.
+  if (event->type() == QEvent::Quit && event->isAccepted()) endRequested = true;
+  return handled;
 }

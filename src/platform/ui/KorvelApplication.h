@@ -17,4 +17,11 @@ class KorvelApplication : public QApplication {
   static QString Title();
 
   bool notify(QObject* receiver, QEvent* event) override;
+
+  // The program has been told to end (quit() ran), while work that lets events run between its
+  // steps may still be going on: such work stops at its next step.
+  static bool EndRequested();
+
+ protected:
+  bool event(QEvent* event) override;
 };

@@ -209,7 +209,12 @@ TModalResult MessageBoxResult(const QMessageBox& box) {
 
 TModalResult MessageDlg(const QString& message, TMsgDlgType type, const TMsgDlgButtons& buttons,
                         QWidget* parent, const QString& captionOverride) {
-  const MessageDlgRequest request = MakeMessageDlgRequest(message, type, buttons, captionOverride);
+  return ShowMessageDlgRequest(MakeMessageDlgRequest(message, type, buttons, captionOverride),
+                               parent, {});
+}
+
+TModalResult ShowMessageDlgRequest(const MessageDlgRequest& request, QWidget* parent,
+                                   const std::function<void(QMessageBox&)>& opened) {
   // A copy, so that a hook that replaces itself while it runs stays alive until it returns.
   const MessageDlgHook hook = Hook();
   if (hook) return hook(request);
@@ -218,6 +223,7 @@ TModalResult MessageDlg(const QString& message, TMsgDlgType type, const TMsgDlgB
   // The parent may be destroyed while the box waits (the program can be told to end meanwhile);
   // it then takes the box with it.
   const QPointer<QMessageBox> alive(box.get());
+  if (opened) opened(*box);
   box->exec();
   if (alive.isNull()) {
     (void)box.release();

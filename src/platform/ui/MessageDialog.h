@@ -91,6 +91,12 @@ TModalResult MessageBoxResult(const QMessageBox& box);
 TModalResult MessageDlg(const QString& message, TMsgDlgType type, const TMsgDlgButtons& buttons,
                         QWidget* parent = nullptr, const QString& captionOverride = {});
 
+// Shows the modal box of a request as MessageDlg does. opened receives the real box just before
+// it waits for an answer, so that the caller can change its text or close it meanwhile; it is not
+// called while a test hook answers instead.
+TModalResult ShowMessageDlgRequest(const MessageDlgRequest& request, QWidget* parent,
+                                   const std::function<void(QMessageBox&)>& opened);
+
 // While a hook is set no box is shown: the hook receives the request and its answer is returned.
 // Pass an empty function to go back to real boxes. Returns the hook that was set before.
 using MessageDlgHook = std::function<TModalResult(const MessageDlgRequest&)>;

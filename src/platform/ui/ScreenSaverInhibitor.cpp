@@ -14,8 +14,31 @@
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.ScreenSaver");
-const QString kPath = QStringLiteral("/org/freedesktop/ScreenSaver");
+// The two inhibits a desktop session offers on its bus; their calls differ in name and arguments.
+struct InhibitService {
+  QString name;
+  QString path;
+  QString release;  // the method that ends an inhibit, given its cookie
+};
+
+const InhibitService& ServiceOf(ScreenSaverInhibitor::Method method) {
+  // GNOME (on X11 and Wayland): Inhibit(app_id, toplevel_xid, reason, flags) with the flag for
+  // the session's idle state, which is what blanks the screen.
+  static const InhibitService gnome{QStringLiteral("org.gnome.SessionManager"),
+                                    QStringLiteral("/org/gnome/SessionManager"),
+                                    QStringLiteral("Uninhibit")};
+  // The freedesktop screen-saver service: Inhibit(application, reason).
+  static const InhibitService screenSaver{QStringLiteral("org.freedesktop.ScreenSaver"),
+                                          QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                          QStringLiteral("UnInhibit")};
+  return method == ScreenSaverInhibitor::Method::GnomeSession ? gnome : screenSaver;
+}
+
+constexpr uint kGnomeInhibitIdle = 8;
+// The application as GNOME knows it: the name of its desktop entry (korvel-tv.desktop).
+const QString kGnomeAppId = QStringLiteral("korvel-tv");
+const QString kApplication = QStringLiteral("Korvel TV");
+const QString kReason = QStringLiteral("The wall display shows the rides");
 // A session bus that hangs must not hold up showing the monitor for long.
 constexpr int kCallTimeoutMs = 2000;
 // Without a saver timeout the power saving may still blank the screen after some minutes; a reset
@@ -40,9 +63,13 @@ int ScreenSaverInhibitor::ResetIntervalMs(int timeoutSeconds) {
 void ScreenSaverInhibitor::Start() {
   if (held_) return;
   held_ = true;
-  if (InhibitBySessionService()) {
-    method_ = Method::SessionService;
-    return;
+  if (const std::optional<QDBusConnection> bus = SessionBus()) {
+    for (const Method method : {Method::GnomeSession, Method::ScreenSaverService}) {
+      if (InhibitOnBus(*bus, method)) {
+        method_ = method;
+        return;
+      }
+    }
   }
   int timeout = 0;
   if (ResetX11ScreenSaver(&timeout)) {
@@ -53,7 +80,7 @@ void ScreenSaverInhibitor::Start() {
 
 void ScreenSaverInhibitor::Stop() {
   if (!held_) return;
-  if (method_ == Method::SessionService) UninhibitSessionService();
+  if (method_ == Method::GnomeSession || method_ == Method::ScreenSaverService) UninhibitOnBus();
   resetTimer_.stop();
   method_ = Method::None;
   held_ = false;
@@ -73,29 +100,39 @@ void ScreenSaverInhibitor::ShareWakeUp(int msToNextWakeUp) {
   ResetTimerTimer();
 }
 
-bool ScreenSaverInhibitor::InhibitBySessionService() {
+std::optional<QDBusConnection> ScreenSaverInhibitor::SessionBus() const {
   // Without a session bus address the bus library would try to start a bus of its own for the
   // display; a session that has one says so in the environment or in the runtime folder.
   if (!bus_ && qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (runtime.isEmpty() || !QFileInfo::exists(runtime + QStringLiteral("/bus"))) return false;
+    if (runtime.isEmpty() || !QFileInfo::exists(runtime + QStringLiteral("/bus")))
+      return std::nullopt;
   }
   QDBusConnection bus = bus_ ? *bus_ : QDBusConnection::sessionBus();
-  if (!bus.isConnected()) return false;
+  if (!bus.isConnected()) return std::nullopt;
+  return bus;
+}
+
+bool ScreenSaverInhibitor::InhibitOnBus(const QDBusConnection& bus, Method method) {
+  const InhibitService& service = ServiceOf(method);
   QDBusConnectionInterface* names = bus.interface();
-  if (!names || !names->isServiceRegistered(kService).value()) return false;
-  QDBusMessage call =
-      QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Inhibit"));
-  call << QStringLiteral("Korvel TV") << QStringLiteral("The wall display shows the rides");
+  if (!names || !names->isServiceRegistered(service.name).value()) return false;
+  QDBusMessage call = QDBusMessage::createMethodCall(service.name, service.path, service.name,
+                                                     QStringLiteral("Inhibit"));
+  if (method == Method::GnomeSession)
+    call << kGnomeAppId << uint(0) << kReason << kGnomeInhibitIdle;
+  else
+    call << kApplication << kReason;
   const QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
   cookie_ = reply.arguments().constFirst().toUInt();
   return true;
 }
 
-void ScreenSaverInhibitor::UninhibitSessionService() {
+void ScreenSaverInhibitor::UninhibitOnBus() {
+  const InhibitService& service = ServiceOf(method_);
   QDBusMessage call =
-      QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("UnInhibit"));
+      QDBusMessage::createMethodCall(service.name, service.path, service.name, service.release);
   call << cookie_;
   // No answer is awaited: the monitor hides at once, and a lost release ends with our connection.
   (bus_ ? *bus_ : QDBusConnection::sessionBus()).send(call);

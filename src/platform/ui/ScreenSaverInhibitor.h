@@ -7,14 +7,15 @@
 #include <optional>
 
 // Keeps the screen saver and the display's power saving off while held: a wall display must not
-// blank between rides. Where the desktop session offers the freedesktop screen-saver service on
-// D-Bus, it holds an inhibit there (the session drops it if we die); otherwise, on X11, it resets
-// the X server's screen-saver timer well inside its timeout, which counts as activity for the
-// power saving too. Elsewhere it does nothing.
+// blank between rides. The session's own inhibit on D-Bus comes first, as that is the one way on
+// Wayland and the session drops it if we die: GNOME's session manager (an inhibit of the idle
+// state), else the freedesktop screen-saver service (KDE Plasma, Xfce and others). Without either,
+// on X11 it resets the X server's screen-saver timer well inside its timeout, which counts as
+// activity for the power saving too. Elsewhere it does nothing.
 class ScreenSaverInhibitor : public QObject {
   Q_OBJECT
  public:
-  enum class Method { None, SessionService, X11Reset };
+  enum class Method { None, GnomeSession, ScreenSaverService, X11Reset };
 
   explicit ScreenSaverInhibitor(QObject* parent = nullptr);
   ~ScreenSaverInhibitor() override;  // releases a hold
@@ -41,8 +42,9 @@ class ScreenSaverInhibitor : public QObject {
   void UseX11ResetForTesting(X11Reset reset) { x11Reset_ = std::move(reset); }
 
  private:
-  bool InhibitBySessionService();
-  void UninhibitSessionService();
+  std::optional<QDBusConnection> SessionBus() const;
+  bool InhibitOnBus(const QDBusConnection& bus, Method method);
+  void UninhibitOnBus();
   bool ResetX11ScreenSaver(int* timeoutSeconds);
 
   QTimer resetTimer_;

@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include "platform/PeerCredentials.h"
+#include "platform/PrivateRuntimeFolder.h"
 #include "platform/SingleInstanceLock.h"
 
 #ifdef Q_OS_UNIX
@@ -41,7 +43,7 @@ SingleInstanceChannel::SingleInstanceChannel(QObject* parent)
 
 SingleInstanceChannel::~SingleInstanceChannel() = default;
 
-QString SingleInstanceChannel::ChannelName(const QString& programFolder) {
+QString SingleInstanceChannel::ChannelName(const QString& programFolder, QString* error) {
   const QFileInfo info(programFolder);
   QString folder = info.canonicalFilePath();
   if (folder.isEmpty()) folder = info.absoluteFilePath();
@@ -50,31 +52,45 @@ QString SingleInstanceChannel::ChannelName(const QString& programFolder) {
       QStringLiteral("KorvelTV-") +
       QString::fromLatin1(
           QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24));
-  // The user's runtime folder is private to the user and cleared at log-out; a socket path must
-  // stay short (about 100 bytes), so a long one falls back to the temporary folder.
-  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (!runtime.isEmpty() && QFileInfo(runtime).isDir()) {
-    const QString path = QDir(runtime).filePath(name);
-    if (path.toUtf8().size() < 100) return path;
-  }
+#ifdef Q_OS_UNIX
+  // Only in a folder no other user can enter: in a shared one another user could take the name
+  // first, so that this copy cannot listen and a second start talks to theirs.
+  const QString runtime = PrivateRuntimeFolder(QFile::encodeName(name).size(), error);
+  if (runtime.isEmpty()) return QString();
+  return QDir(runtime).filePath(name);
+#else
+  // A named pipe, open to its user only (QLocalServer::UserAccessOption).
+  Q_UNUSED(error);
   return name;
+#endif
 }
 
 bool SingleInstanceChannel::Listen(const QString& programFolder) {
-  const QString name = ChannelName(programFolder);
+  error_.clear();
+  const QString name = ChannelName(programFolder, &error_);
+  if (name.isEmpty()) return false;
   if (server_->listen(name)) return true;
   // We hold the lock, so no live copy owns the name: it is a socket of a killed copy.
   if (server_->serverError() == QAbstractSocket::AddressInUseError) {
     QLocalServer::removeServer(name);
-    return server_->listen(name);
+    if (server_->listen(name)) return true;
   }
+  error_ = server_->errorString();
   return false;
 }
+
+QString SingleInstanceChannel::ErrorString() const { return error_; }
 
 QString SingleInstanceChannel::ServerName() const { return server_->fullServerName(); }
 
 void SingleInstanceChannel::AcceptConnection() {
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
+    // Another user's process is dropped before anything it sent is read.
+    if (!PeerIsThisUser(socket->socketDescriptor())) {
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ReadRequest(socket); });
     // The request may have come with the connection, before readyRead was connected.
@@ -100,8 +116,15 @@ void SingleInstanceChannel::ReadRequest(QLocalSocket* socket) {
 bool SingleInstanceChannel::AskRunningCopyToShow(const QString& programFolder, int timeoutMs) {
   const QDeadlineTimer deadline(timeoutMs);
   QLocalSocket socket;
-  socket.connectToServer(ChannelName(programFolder));
+  const QString name = ChannelName(programFolder);
+  if (name.isEmpty()) return false;
+  socket.connectToServer(name);
   if (!socket.waitForConnected(static_cast<int>(deadline.remainingTime()))) return false;
+  // Only our own running copy is asked; another user's process at the name hears nothing.
+  if (!PeerIsThisUser(socket.socketDescriptor())) {
+    socket.abort();
+    return false;
+  }
   socket.write(kShowRequest);
   if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) return false;
   while (!socket.canReadLine()) {

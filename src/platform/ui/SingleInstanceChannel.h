@@ -12,21 +12,26 @@ class SingleInstanceLock;
 // lock held asks it over that socket to come to the front, and ends.
 //
 // The socket's name is derived from the program folder's canonical path and the user, so copies
-// in other folders or of other users never answer each other, and it is only open to its user.
+// in other folders or of other users never answer each other. On Unix it lies in a folder only
+// its user can enter (PrivateRuntimeFolder), and both ends drop a peer of another user before
+// acting on anything.
 class SingleInstanceChannel : public QObject {
   Q_OBJECT
  public:
   explicit SingleInstanceChannel(QObject* parent = nullptr);
   ~SingleInstanceChannel() override;
 
-  // The local socket's name for a program folder (a full path in the user's runtime folder when
-  // there is one, otherwise a name the socket layer places in the temporary folder).
-  static QString ChannelName(const QString& programFolder);
+  // The local socket's name for a program folder: on Unix a full path in the user's private
+  // runtime folder, elsewhere a named pipe's name. Empty, with *error saying why, when no private
+  // folder can be had.
+  static QString ChannelName(const QString& programFolder, QString* error = nullptr);
 
   // Listens on the folder's channel. Only the holder of the folder's lock may call it: a socket
   // left behind by a copy that was killed is then known to be stale and is removed.
   bool Listen(const QString& programFolder);
   QString ServerName() const;
+  // Why the last Listen failed.
+  QString ErrorString() const;
 
   // What a start does, decided before it touches any window or settings file.
   enum class Start {
@@ -49,4 +54,5 @@ class SingleInstanceChannel : public QObject {
   void AcceptConnection();
   void ReadRequest(QLocalSocket* socket);
   QLocalServer* server_;
+  QString error_;
 };

@@ -1,10 +1,10 @@
 #include "update/core/FileDigest.h"
 
-#include <zlib.h>
-#include <QCryptographicHash>
 #include <QFile>
 
 #include <memory>
+
+#include "update/core/IncrementalDigest.h"
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -40,30 +40,17 @@ QString FileDigest(const QString& path, THashType type) {
   if (!OpenForReading(path, &file)) return QString();
 
   const auto buffer = std::make_unique<char[]>(kPieceSize);
-  if (type == THashType::CRC32) {
-    uLong crc = crc32(0L, Z_NULL, 0);
-    for (;;) {
-      const qint64 got = file.read(buffer.get(), kPieceSize);
-      if (got < 0) return QString();
-      if (got == 0) break;
-      crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.get()), static_cast<uInt>(got));
-    }
-    return QStringLiteral("%1").arg(static_cast<quint32>(crc), 8, 16, QLatin1Char('0')).toUpper();
-  }
-
-  QCryptographicHash hash(type == THashType::MD5 ? QCryptographicHash::Md5
-                                                 : QCryptographicHash::Sha1);
+  IncrementalDigest digest(type);
   for (;;) {
     const qint64 got = file.read(buffer.get(), kPieceSize);
     if (got < 0) return QString();
     if (got == 0) break;
-    hash.addData(QByteArrayView(buffer.get(), got));
+    digest.AddData(QByteArrayView(buffer.get(), got));
   }
-  return QString::fromLatin1(hash.result().toHex().toUpper());
+  return digest.Result();
 }
 
 bool DigestMatches(const QString& path, THashType type, const QString& expected) {
   if (type == THashType::None || expected.isEmpty()) return false;
-  const QString actual = FileDigest(path, type);
-  return !actual.isEmpty() && actual == expected;
+  return DigestTextMatches(type, FileDigest(path, type), expected);
 }

@@ -9,6 +9,8 @@ QString DecodeProfileBytes(QByteArrayView bytes) {
     const QByteArrayView body = bytes.sliced(2);
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(body.data()), body.size() / 2);
   }
+  // Editors that save "UTF-8" often put a mark first; without it the text is the ANSI code page.
+  if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.sliced(3));
   return DecodeWindows1252(bytes);
 }
 

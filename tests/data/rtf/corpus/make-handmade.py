@@ -49,7 +49,7 @@ def emf_with_bitmap(width, height, bgr):
 
 
 def wmf_vector_only():
-    """A standard WMF header and one rectangle: nothing this reader can draw but its frame."""
+    """A standard WMF header and one rectangle, in the default pen and brush, with no window."""
     records = struct.pack("<IHhh", 7, 0x041B, 40, 60) + struct.pack("<h", 10) + struct.pack("<h", 10)
     records += struct.pack("<IH", 3, 0)
     size_words = (18 + len(records)) // 2
