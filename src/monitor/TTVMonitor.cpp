@@ -76,8 +76,12 @@ TTVMonitor::TTVMonitor(CycleSettings& settings, QWidget* parent)
   setWindowTitle(QStringLiteral("TVMonitor"));
   SetColor(*this, QPalette::Window, Qt::black);
   setAutoFillBackground(true);
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
     setGeometry(screen->availableGeometry());
+    // A panel that comes up after the program (at log-in), grows or moves changes the work area:
+    // the monitor follows it, so that its bar is never pushed under the panel or off the screen.
+    connect(screen, &QScreen::availableGeometryChanged, this, &TTVMonitor::FollowWorkArea);
+  }
   // A Wayland client cannot place a window over the work area: the compositor would put it under
   // its panel, with the bar cut off. There the monitor fills its screen as a full-screen window,
   // at every showing.
@@ -384,6 +388,12 @@ void TTVMonitor::PopupAt(QWidget& widget, const QPoint& pos) {
 void TTVMonitor::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   PlaceViews();
+}
+
+void TTVMonitor::FollowWorkArea(const QRect& area) {
+  // A full-screen window (Wayland) has no work area to follow.
+  if (isFullScreen() || area.isEmpty() || area == geometry()) return;
+  setGeometry(area);
 }
 
 void TTVMonitor::showEvent(QShowEvent* event) {

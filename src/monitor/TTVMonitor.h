@@ -114,6 +114,8 @@ class TTVMonitor : public QDialog, public CycleViews {
   void ReleaseViewArea();
   // Lets the heading timer's tick ride on the clock's wake-up (see the .cpp).
   void ShareClockWakeUp();
+  // Covers the work area again when it changes.
+  void FollowWorkArea(const QRect& area);
 
   bool shownBefore_ = false;
   MonitorScale scale_;
