@@ -2,9 +2,10 @@
 // the same file in the same run: the digest of a 200 MB download must not hold the user long.
 //
 // Usage: bench_digest [megabytes]   (default 200)
-// Reports MB/s for CRC-32, MD5 and SHA-1 through FileDigest and for `crc32 loop` (zlib over the
-// same pieces, the ceiling), `md5sum` and `sha1sum`, and the ratio of each pair. The file is
-// read once before timing, so every run reads from the page cache.
+// Reports MB/s for CRC-32, MD5 and SHA-1 through IncrementalDigest (fed the file in 1 MB pieces,
+// as a download feeds it) and for `crc32 loop` (zlib over the same pieces, the ceiling), `md5sum`
+// and `sha1sum`, and the ratio of each pair. The file is read once before timing, so every run
+// reads from the page cache.
 #include <zlib.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,7 +17,7 @@
 #include <functional>
 #include <memory>
 
-#include "update/core/FileDigest.h"
+#include "update/core/IncrementalDigest.h"
 
 namespace {
 
@@ -39,6 +40,16 @@ void ZlibLoop(const QString& path) {
   for (qint64 got; (got = file.read(buffer.get(), 1 << 20)) > 0;)
     crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.get()), static_cast<uInt>(got));
   if (crc == 1) std::puts("");  // keep the loop
+}
+
+QString FileDigest(const QString& path, THashType type) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const auto buffer = std::make_unique<char[]>(1 << 20);
+  IncrementalDigest digest(type);
+  for (qint64 got; (got = file.read(buffer.get(), 1 << 20)) > 0;)
+    digest.AddData(QByteArrayView(buffer.get(), got));
+  return digest.Result();
 }
 
 void Tool(const char* tool, const QString& path) {
@@ -80,7 +91,7 @@ int main(int argc, char** argv) {
   for (const Pair& pair : pairs) {
     const double ours = Seconds([&] { FileDigest(path, pair.type); });
     const double theirs = Seconds(pair.reference);
-    std::printf("%-7s FileDigest %7.0f MB/s   %-16s %7.0f MB/s   ratio %3.0f %%\n", pair.name,
+    std::printf("%-7s ours %7.0f MB/s   %-16s %7.0f MB/s   ratio %3.0f %%\n", pair.name,
                 megabytes / ours, pair.referenceName, megabytes / theirs, 100.0 * theirs / ours);
   }
   return 0;

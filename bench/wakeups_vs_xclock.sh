@@ -7,17 +7,19 @@
 # hands a changed clock to the X server: the server, woken on the writer's processor, takes it over
 # before the writer gets back to sleep; how often depends on what else the machine runs.
 #
-# Usage: bench/wakeups_vs_xclock.sh BUILD_DIR [SECONDS]   (SECONDS defaults to 40)
+# Usage: bench/wakeups_vs_xclock.sh BUILD_DIR [SECONDS]   (SECONDS defaults to 300)
 #
-# The span starts after the first ride pass (5 s after the start) and ends before the next one
-# (a minute later), so it measures the clock alone; SECONDS above 50 take a ride pass in.
+# The feed holds 20 rides. The span starts after the first ride pass (5 s after the start), so
+# 300 s hold five whole minutes with a ride pass each; 40 s measure the clock alone. The threads
+# are listed every second: a thread started and ended within the span (whose switches would be
+# lost with it) is reported.
 set -euo pipefail
 [ $# -ge 1 ] || {
   echo "usage: $0 BUILD_DIR [SECONDS]" >&2
   exit 2
 }
 build=$(cd "$1" && pwd)
-seconds=${2:-40}
+seconds=${2:-300}
 source "$(dirname "$0")/../tests/e2e/lib.sh" "$build/src/KorvelTV.bin"
 
 XCLOCK_PID=
@@ -48,9 +50,28 @@ deltas() {
     <(echo "$1") <(echo "$2")
 }
 
+# A feed of 20 rides: the three of the end-to-end feed, with other numbers, over and over.
+twenty_rides() {
+  local feed=$1
+  awk 'BEGIN {n = 0}
+    /<RitInformatie>/ {ride = 1; block = ""}
+    ride {block = block $0 "\n"}
+    /<\/RitInformatie>/ {ride = 0; rides[n++] = block; next}
+    !ride && /<\/KorvelInfoBlok>/ {
+      for (i = 0; i < 20; i++) {
+        b = rides[i % n]; sub(/<Ritnummer>[0-9]*</, "<Ritnummer>" (2001 + i) "<", b); printf "%s", b
+      }
+    }
+    !ride {print}' "$feed"
+}
+
 start_display
 make_program_folder
 add_monitor_settings_and_feed
+feed_file=$E2E_FOLDER/KorvelTV/XML/TV_KORVEL.XML
+twenty_rides "$feed_file" >"$E2E_DIR/feed20.xml"
+mv "$E2E_DIR/feed20.xml" "$feed_file"
+[ "$(grep -c '<Ritnummer>' "$feed_file")" = 20 ] || fail "the bench feed does not hold 20 rides"
 
 started=$(now_ms)
 start_program
@@ -67,7 +88,14 @@ xclock_before=$(per_thread "$XCLOCK_PID")
 program_cpu=$(cpu_ticks "$E2E_APP_PID")
 xclock_cpu=$(cpu_ticks "$XCLOCK_PID")
 begin=$(now_ms)
-sleep "$seconds"
+# Every thread id seen during the span, listed once a second.
+(
+  end=$((begin + seconds * 1000))
+  while (($(now_ms) < end)); do
+    ls /proc/"$E2E_APP_PID"/task 2>/dev/null
+    sleep 1
+  done
+) | sort -u >"$E2E_DIR/threads_seen"
 program_after=$(per_thread "$E2E_APP_PID")
 xclock_after=$(per_thread "$XCLOCK_PID")
 program_cpu=$(($(cpu_ticks "$E2E_APP_PID") - program_cpu))
@@ -76,6 +104,11 @@ span=$(($(now_ms) - begin))
 
 stop_xclock
 stop_program
+started_between=$(comm -13 <(echo "$program_before" | cut -d' ' -f1 | sort -u) "$E2E_DIR/threads_seen" |
+  wc -l)
+ended_between=$(comm -23 <(echo "$program_before" | cut -d' ' -f1 | sort -u) \
+  <(echo "$program_after" | cut -d' ' -f1 | sort -u) | wc -l)
+echo "KorvelTV threads started during the span: $started_between, ended: $ended_between"
 {
   deltas "$program_before" "$program_after" | sed 's/^/p /'
   deltas "$xclock_before" "$xclock_after" | sed 's/^/x /'

@@ -14,7 +14,6 @@
 #include "update/core/DigestingStream.h"
 #include "update/core/DownloadProgress.h"
 #include "update/core/DownloadTarget.h"
-#include "update/core/FileDigest.h"
 #include "update/core/IncrementalDigest.h"
 
 namespace {
@@ -115,54 +114,25 @@ struct DigestCase {
   const char* digest;
 };
 
-TEST(FileDigest, KnownDigestsInUpperCase) {
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("abc"));
-  WriteBytes(path, "abc");
+TEST(IncrementalDigest, KnownDigestsInUpperCase) {
   const DigestCase cases[] = {
       {THashType::CRC32, "352441C2"},
       {THashType::MD5, "900150983CD24FB0D6963F7D28E17F72"},
       {THashType::SHA1, "A9993E364706816ABA3E25717850C26C9CD0D89D"},
   };
   for (const DigestCase& c : cases) {
-    EXPECT_EQ(FileDigest(path, c.type), QString::fromLatin1(c.digest));
-    EXPECT_TRUE(DigestMatches(path, c.type, QString::fromLatin1(c.digest)));
-    // The manifest's value is compared as it stands: lower case never matches.
-    EXPECT_FALSE(DigestMatches(path, c.type, QString::fromLatin1(c.digest).toLower()));
-    EXPECT_FALSE(DigestMatches(path, c.type, QString()));
+    IncrementalDigest digest(c.type);
+    digest.AddData("abc");
+    EXPECT_EQ(digest.Result(), QString::fromLatin1(c.digest));
   }
-  EXPECT_FALSE(DigestMatches(path, THashType::None, QStringLiteral("352441C2")));
+  // The CRC-32 of nothing is 0: eight digits, leading zeros kept.
+  EXPECT_EQ(IncrementalDigest(THashType::CRC32).Result(), QStringLiteral("00000000"));
 }
 
-TEST(FileDigest, LargeFileInPiecesAndCrcLeadingZeros) {
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("big"));
-  // Three pieces and a bit, so the streaming joins pieces.
-  QByteArray bytes(3 * (1 << 20) + 17, '\0');
-  for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 4096);
-  WriteBytes(path, bytes);
-  EXPECT_EQ(FileDigest(path, THashType::SHA1),
-            QString::fromLatin1(
-                QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().toUpper()));
-  // The CRC-32 of "a" is 0xE8B7BE43; of the empty file 0: eight digits, leading zeros kept.
-  const QString empty = dir.filePath(QStringLiteral("empty"));
-  WriteBytes(empty, QByteArray());
-  EXPECT_EQ(FileDigest(empty, THashType::CRC32), QStringLiteral("00000000"));
-}
-
-TEST(FileDigest, MissingFileHasNoDigest) {
-  EXPECT_TRUE(FileDigest(QStringLiteral("/nonexistent/korvel"), THashType::SHA1).isEmpty());
-  EXPECT_FALSE(DigestMatches(QStringLiteral("/nonexistent/korvel"), THashType::CRC32,
-                             QStringLiteral("00000000")));
-}
-
-// Fed in pieces of any size, the digest is the one of the whole, written as FileDigest writes it.
+// Fed in pieces of any size, the digest is the one of the whole.
 TEST(IncrementalDigest, PiecesGiveTheDigestOfTheWhole) {
   QByteArray bytes(1000003, '\0');
   for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31 + i / 977);
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("whole"));
-  WriteBytes(path, bytes);
   for (THashType type : {THashType::CRC32, THashType::MD5, THashType::SHA1}) {
     SCOPED_TRACE(static_cast<int>(type));
     IncrementalDigest digest(type);
@@ -172,8 +142,15 @@ TEST(IncrementalDigest, PiecesGiveTheDigestOfTheWhole) {
       digest.AddData(QByteArrayView(bytes).sliced(at, size));
       at += size;
     }
-    EXPECT_EQ(digest.Result(), FileDigest(path, type));
+    IncrementalDigest whole(type);
+    whole.AddData(bytes);
+    EXPECT_EQ(digest.Result(), whole.Result());
     EXPECT_FALSE(digest.Result().isEmpty());
+    if (type == THashType::SHA1) {
+      EXPECT_EQ(digest.Result(),
+                QString::fromLatin1(
+                    QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().toUpper()));
+    }
   }
   IncrementalDigest abc(THashType::SHA1);
   abc.AddData("ab");

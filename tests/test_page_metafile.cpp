@@ -566,7 +566,7 @@ TEST(PageMetafile, BudgetsEndDrawingsThatWouldNotEnd) {
 TEST(PageMetafile, PageWithAVectorLogoShowsItDrawn) {
   // A page as WordPad saves it, its logo a Windows metafile of shapes and text: a yellow
   // ellipse with a blue border and the word TAXI, shown at its goal size (3000 x 1500 twips).
-  QFile file(QStringLiteral(KORVEL_TEST_DATA "/rtf/handmade-metafile_logo.rtf"));
+  QFile file(QStringLiteral(KORVEL_TEST_DATA "/rtf/corpus/handmade-metafile_logo.rtf"));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   QTextDocument document;
   ReadRtf(file.readAll(), document);

@@ -80,6 +80,14 @@ TEST(PageSymbols, PagesShowSymbolFontCharacters) {
       {"{\\rtf1\\ansi{\\fonttbl{\\f1\\fcharset2 Wingdings 2;}}\\f1 PR}", u"\u2713\u2611"},
       // A font of letters keeps private-use characters as they are.
       {"{\\rtf1\\ansi{\\fonttbl{\\f1 Arial;}}\\f1 \\u-3913?}", u"\uF0B7"},
+      // LibreOffice's bullets in Symbol and Wingdings, their fonts missing from the font table.
+      {"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\*\\listtable{\\list{\\listlevel\\levelnfc23"
+       "{\\leveltext \\'01\\u61623 ?;}{\\levelnumbers;}\\f9}\\listid1}{\\list{\\listlevel"
+       "\\levelnfc23{\\leveltext \\'01\\u61656 ?;}{\\levelnumbers;}\\f10}\\listid2}}"
+       "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}{\\listoverride\\listid2\\ls2}}"
+       "{\\listtext\\pard\\plain \\u61623\\'3f\\tab}\\pard\\ls1\\f0 een\\par"
+       "{\\listtext\\pard\\plain \\u61656\\'3f\\tab}\\pard\\ls2\\f0 twee\\par}",
+       u"\u2022\teen\n\u2022\ttwee"},
   };
   for (const Case& c : cases) {
     QTextDocument document;

@@ -193,12 +193,28 @@ TEST(RtfReader, ParagraphFormatsReachTheDocument) {
       "{\\rtf1\\ansi\\pard\\qc midden\\par\\pard\\qr rechts\\par\\pard\\qj uitgevuld\\par"
       "\\pard\\li1500\\ri300\\fi-300\\sb150\\sa450 inspring\\par"
       "\\pard\\sl360\\slmult1 anderhalf\\par\\pard\\sl-300\\slmult0 precies\\par"
-      "\\pard links\\par}");
+      "\\pard links\\par\\pard\\rtlpar\\qr rtl-rechts\\par\\pard\\rtlpar\\ql rtl-links\\par"
+      "\\pard\\rtlpar rtl-begin\\par}");
   auto block = [&](const char* text) { return doc.find(text).block().blockFormat(); };
   EXPECT_EQ(block("midden").alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
-  EXPECT_EQ(block("rechts").alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
   EXPECT_EQ(block("uitgevuld").alignment() & Qt::AlignHorizontal_Mask, Qt::AlignJustify);
-  EXPECT_EQ(block("links").alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+  // \ql and \qr are the page's left and right in either direction; without them a paragraph
+  // starts where its direction begins, and it is left-to-right unless it says otherwise.
+  const struct {
+    const char* text;
+    Qt::Alignment alignment;
+    Qt::LayoutDirection direction;
+  } sides[] = {
+      {"rechts", Qt::AlignRight | Qt::AlignAbsolute, Qt::LeftToRight},
+      {"links", Qt::AlignLeading, Qt::LeftToRight},
+      {"rtl-rechts", Qt::AlignRight | Qt::AlignAbsolute, Qt::RightToLeft},
+      {"rtl-links", Qt::AlignLeft | Qt::AlignAbsolute, Qt::RightToLeft},
+      {"rtl-begin", Qt::AlignLeading, Qt::RightToLeft},
+  };
+  for (const auto& side : sides) {
+    EXPECT_EQ(block(side.text).alignment() & Qt::AlignHorizontal_Mask, side.alignment) << side.text;
+    EXPECT_EQ(block(side.text).layoutDirection(), side.direction) << side.text;
+  }
   const QTextBlockFormat indented = block("inspring");
   EXPECT_DOUBLE_EQ(indented.leftMargin(), 100);
   EXPECT_DOUBLE_EQ(indented.rightMargin(), 20);
@@ -209,7 +225,7 @@ TEST(RtfReader, ParagraphFormatsReachTheDocument) {
   EXPECT_DOUBLE_EQ(block("anderhalf").lineHeight(), 150);
   EXPECT_EQ(block("precies").lineHeightType(), QTextBlockFormat::FixedHeight);
   EXPECT_DOUBLE_EQ(block("precies").lineHeight(), 20);
-  EXPECT_EQ(doc.blockCount(), 8);
+  EXPECT_EQ(doc.blockCount(), 11);
 }
 
 TEST(RtfReader, TextControlsSymbolsAndHiddenText) {
@@ -559,7 +575,8 @@ TEST(RtfReader, ParagraphShadingAndBordersReachTheBlock) {
 TEST(RtfReader, TabStopsKeepTheirKindAndPlaceFromTheIndent) {
   QTextDocument& doc = *read(
       "{\\rtf1\\ansi\\pard\\li300\\tx1500\\tqc\\tx3000\\tqr\\tldot\\tx4500\\tqdec\\tx6000"
-      " a\\tab b\\tab c\\tab d\\tab 1,5\\par\\pard\\fi-300\\li300 lijst\\par}");
+      " a\\tab b\\tab c\\tab d\\tab 1,5\\par\\pard\\fi-300\\li300 lijst\\par"
+      "\\pard\\fi-431\\li720\\tx720 punt\\par}");
   const QList<QTextOption::Tab> tabs = doc.find("a").block().blockFormat().tabPositions();
   ASSERT_EQ(tabs.size(), 4);
   EXPECT_EQ(tabs[0], QTextOption::Tab(80, QTextOption::LeftTab));
@@ -572,6 +589,10 @@ TEST(RtfReader, TabStopsKeepTheirKindAndPlaceFromTheIndent) {
   // Without tab stops of its own, a hanging indent's tab still reaches the text.
   EXPECT_EQ(doc.find("lijst").block().blockFormat().tabPositions(),
             (QList<QTextOption::Tab>{QTextOption::Tab(20, QTextOption::LeftTab)}));
+  // With one at the indent, as AbiWord writes its bullets: Qt counts from where the first line
+  // starts, left of the others.
+  EXPECT_EQ(doc.find("punt").block().blockFormat().tabPositions(),
+            (QList<QTextOption::Tab>{QTextOption::Tab(431 / 15.0, QTextOption::LeftTab)}));
 }
 
 TEST(RtfReader, FontNamesGetTheirMetricCompatibleFallback) {
@@ -737,6 +758,62 @@ TEST(RtfReader, CorpusPagesHoldTheirNestedTable) {
     EXPECT_EQ(doc.find("Na de geneste tabel").currentTable(), nullptr);
     EXPECT_EQ(doc.toPlainText().count(QStringLiteral("Binnen geel")), 1);
   }
+}
+
+// The corpus pages in every script they are written in, with the bullets of their symbol fonts,
+// as the word processors wrote them.
+TEST(RtfReader, CorpusPagesShowTheirTextInEveryScriptAndTheirBullets) {
+  const struct {
+    const char* page;
+    std::vector<const char16_t*> fragments;
+  } pages[] = {
+      {"libreoffice-scripts_page",
+       // LibreOffice leaves the bullets' fonts out of its font table.
+       {u"\u2022\tBagage en rolstoel", u"\u2022\tVaste prijs naar de luchthaven",
+        u"\u05DE\u05D5\u05E0\u05D9\u05EA \u05DC\u05E9\u05D3\u05D4",
+        u"\u0633\u064A\u0627\u0631\u0629 \u0623\u062C\u0631\u0629",
+        u"\u03A4\u03B1\u03BE\u03AF \u03B3\u03B9\u03B1", u"\u51FA\u79DF\u8F66", u"Luchthaven"}},
+      {"abiword-multilingual_page",
+       {u"\u2022\tBagage en rolstoel",
+        u"\u03A4\u03B1\u03BE\u03AF \u03B3\u03B9\u03B1 \u03CC\u03BB\u03BF\u03C5\u03C2",
+        u"\u05DE\u05D5\u05E0\u05D9\u05EA \u05DC\u05DB\u05D5\u05DC\u05DD",
+        u"\u0633\u064A\u0627\u0631\u0629 \u0623\u062C\u0631\u0629", u"12,50"}},
+      {"handmade-word_list",
+       {u"\u2022\tHulp met de bagage", u"o\took met de rolstoel", u"\u2714\ten met de kinderwagen",
+        u"\u2022\tEen vaste prijs"}},
+      // The fonts say \fcharset0: the page's own code page, 1255, reads the bytes.
+      {"handmade-hebrew_page",
+       {u"\u05DE\u05D5\u05E0\u05D9\u05D5\u05EA \u05E7\u05D5\u05E8\u05D1\u05DC Taxi Korvel",
+        u"\u05DE\u05D7\u05D9\u05E8 \u05E7\u05D1\u05D5\u05E2: 45", u"Nederlands"}},
+      {"handmade-dbcs_page",
+       {u"Taxi Korvel \u30BF\u30AF\u30B7\u30FC",
+        u"\u7A7A\u6E2F\u3078\u3001\u4E8C\u5341\u56DB\u6642\u9593",
+        u"\u6599\u91D1: 3000\u5186 \u30BF\u30AF\u30B7\u30FC",
+        u"\u51FA\u79DF\u8F66\u968F\u65F6\u9001\u60A8\u53BB\u673A\u573A", u"Nederlands"}},
+  };
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.page);
+    QTextDocument doc;
+    LoadPageFile(
+        kData + QStringLiteral("corpus/") + QLatin1String(page.page) + QStringLiteral(".rtf"), doc);
+    const QString text = doc.toPlainText();
+    for (const char16_t* fragment : page.fragments)
+      EXPECT_TRUE(text.contains(QString::fromUtf16(fragment)))
+          << QString::fromUtf16(fragment).toStdString() << " in " << text.toStdString();
+  }
+}
+
+// Right-to-left letters show at the associated size (\afs, as LibreOffice writes it), the rest
+// of the run at \fs.
+TEST(RtfReader, RightToLeftScriptsShowAtTheirAssociatedSize) {
+  QTextDocument& doc = *read(
+      "{\\rtf1\\ansi\\fs24 {\\ltrch\\rtlch\\afs28 \\u1502?\\u1493? 12 \\u1587?\\u1610?}"
+      " {\\afs36 latijn} {\\afs0 \\u1488?}}");
+  EXPECT_DOUBLE_EQ(formatOf(doc, QString::fromUtf16(u"\u05DE")).fontPointSize(), 14);
+  EXPECT_DOUBLE_EQ(formatOf(doc, QStringLiteral("12")).fontPointSize(), 12);
+  EXPECT_DOUBLE_EQ(formatOf(doc, QString::fromUtf16(u"\u0633")).fontPointSize(), 14);
+  EXPECT_DOUBLE_EQ(formatOf(doc, QStringLiteral("latijn")).fontPointSize(), 12);
+  EXPECT_DOUBLE_EQ(formatOf(doc, QString::fromUtf16(u"\u05D0")).fontPointSize(), 12);
 }
 
 TEST(RtfReader, TablesNestedDeeperThanTheLimitAreLinesInTheDeepestCell) {

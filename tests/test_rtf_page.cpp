@@ -448,3 +448,76 @@ TEST(RtfPage, AutomaticBordersAndExplicitBlackShowLightOnTheBlackScreen) {
   // The screen itself stays black.
   EXPECT_EQ(gray(image.pixel(1900, 1060)), 0);
 }
+
+// The corpus pages in many scripts, as LibreOffice, AbiWord and Word write them: text in explicit
+// black and borders without a colour of their own show light on the black screen, dark blue
+// headings in a lighter blue, and right-to-left paragraphs aligned right stand at the right edge.
+TEST(RtfPage, ScriptPagesShowTextBordersAndHeadingsReadableAndRightToLeftAtTheRight) {
+  const struct {
+    const char* page;
+    std::vector<const char16_t*> light;  // drawn white
+    const char16_t* bordered;            // a cell on the black screen: its borders show light
+    const char16_t* heading;             // dark blue
+    std::vector<const char16_t*> right;  // right-to-left, aligned right
+  } pages[] = {
+      {"libreoffice-scripts_page",
+       {u"Wij rijden", u"Station", u"Bagage", u"\u03A4\u03B1\u03BE\u03AF"},
+       u"Luchthaven",
+       u"Taxi Korvel",
+       {u"\u05DE\u05D5\u05E0\u05D9\u05EA", u"\u0633\u064A\u0627\u0631\u0629"}},
+      {"abiword-multilingual_page",
+       {u"Vaste prijzen", u"Station", u"Bagage", u"\u03A4\u03B1\u03BE\u03AF"},
+       u"Station",
+       u"Taxi Korvel",
+       {u"\u05DE\u05D5\u05E0\u05D9\u05EA", u"\u0633\u064A\u0627\u0631\u0629"}},
+      {"handmade-word_list",
+       {u"Bij elke rit", u"Hulp met", u"Station"},
+       u"Luchthaven",
+       nullptr,
+       {}},
+      {"handmade-hebrew_page",
+       {u"Nederlands", u"\u05DE\u05D5\u05E0\u05D9\u05EA \u05DC\u05E9\u05D3\u05D4"},
+       nullptr,
+       nullptr,
+       {u"\u05DE\u05D5\u05E0\u05D9\u05EA \u05DC\u05E9\u05D3\u05D4", u"\u05DE\u05D7\u05D9\u05E8"}},
+      {"handmade-dbcs_page", {u"Nederlands", u"\u7A7A\u6E2F"}, nullptr, nullptr, {}},
+  };
+  const auto white = [](QRgb p) { return gray(p) > 200; };
+  const auto light = [](QRgb p) { return gray(p) > 128; };
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.page);
+    ShownPage shown = ShowCorpusPage(QLatin1String(page.page));
+    RtfPageView& view = *shown.view;
+    const QImage& image = shown.image;
+    for (const char16_t* text : page.light) {
+      const QRect at = rectOf(view, QString::fromUtf16(text)).normalized().toRect();
+      EXPECT_GT(countPixels(image, at, white), 20) << QString::fromUtf16(text).toStdString();
+    }
+    if (page.bordered != nullptr) {
+      const QRect cell = rectOf(view, QString::fromUtf16(page.bordered)).toRect();
+      const QRect above(cell.left(), cell.top() - 12, cell.width(), 12);
+      const QRect before(cell.left() - 12, cell.top(), 12, cell.height());
+      EXPECT_GE(countPixels(image, above, light), cell.width() * 3 / 4);
+      EXPECT_GE(countPixels(image, before, light), cell.height() * 3 / 4);
+    }
+    if (page.heading != nullptr) {
+      const QRect heading = rectOf(view, QString::fromUtf16(page.heading)).toRect();
+      EXPECT_GT(countPixels(image, heading,
+                            [](QRgb p) { return qBlue(p) > qRed(p) + 30 && gray(p) > 90; }),
+                100);
+    }
+    for (const char16_t* text : page.right) {
+      SCOPED_TRACE(QString::fromUtf16(text).toStdString());
+      const QRect line = rectOf(view, QString::fromUtf16(text)).normalized().toRect();
+      int leftmost = 1920, rightmost = 0;
+      for (int y = line.top(); y <= line.bottom(); ++y)
+        for (int x = 0; x < 1920; ++x)
+          if (white(image.pixel(x, y))) {
+            leftmost = std::min(leftmost, x);
+            rightmost = std::max(rightmost, x);
+          }
+      EXPECT_GT(rightmost, 1900);
+      EXPECT_GT(leftmost, 960);
+    }
+  }
+}

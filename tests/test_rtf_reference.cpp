@@ -46,6 +46,12 @@ const FeatureColour kFeatureColours[] = {
     {"abiword-advert_page", QColor(0xf0, 0xb4, 0x28), "amber cells", 2100, 12000},
     {"abiword-advert_page", QColor(0x8c, 0xc8, 0xf0), "light blue cell", 850, 3100},
     {"abiword-advert_page", QColor(0xff, 0xff, 0x00), "highlight", 190, 700},
+    {"libreoffice-scripts_page", QColor(0xd9, 0xe2, 0xf3), "heading cells", 4350, 10600},
+    {"abiword-multilingual_page", QColor(0xe2, 0xef, 0xd9), "heading cells", 2000, 6700},
+    {"handmade-word_list", QColor(0x1f, 0x38, 0x64), "banner shading", 4900, 51000},
+    {"handmade-hebrew_page", QColor(0xff, 0xf2, 0xcc), "banner shading", 4450, 52800},
+    {"handmade-dbcs_page", QColor(0xcc, 0xe8, 0xff), "banner shading", 5200, 53700},
+    {"handmade-metafile_logo", QColor(0xff, 0xd7, 0x00), "the logo's ellipse", 3600, 9800},
 };
 
 bool near(QRgb pixel, const QColor& colour) {

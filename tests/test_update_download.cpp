@@ -24,7 +24,6 @@
 #include "update/DownloadProcedure.h"
 #include "update/TVexaAppUpdateDownloadBox.h"
 #include "update/TVexaAppUpdateNotifyBox.h"
-#include "update/core/FileDigest.h"
 
 namespace {
 

@@ -348,10 +348,9 @@ void TTVMonitor::SetColumnTitle(int position, const QString& caption) {
 bool TTVMonitor::ProcessPendingEvents() {
   // A pass over a long feed would spend most of its time in event passes if it ran one per ride;
   // a few dozen a second keep the clock going and a signal to end answered.
-  static QElapsedTimer sinceLastPass;
-  if (!sinceLastPass.isValid() || sinceLastPass.hasExpired(kPendingEventsEveryMs)) {
+  if (!sinceEventPass_.isValid() || sinceEventPass_.hasExpired(kPendingEventsEveryMs)) {
     QCoreApplication::processEvents();
-    sinceLastPass.start();
+    sinceEventPass_.start();
   }
   return !KorvelApplication::EndRequested();
 }

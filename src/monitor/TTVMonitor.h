@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QStyle>
@@ -121,6 +122,7 @@ class TTVMonitor : public QDialog, public CycleViews {
   MonitorScale scale_;
   QTimer viewAreaHold_;       // the bound of a hold: a slow or failed reading shows black after it
   GridLayout appliedLayout_;  // heading font and colour of the layout last applied
+  QElapsedTimer sinceEventPass_;  // a ride pass's last event pass (see ProcessPendingEvents)
 };
 
 // The one monitor window of the program.

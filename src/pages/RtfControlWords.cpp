@@ -320,6 +320,8 @@ bool RtfParser::handleCharWord(QByteArrayView name, bool hasParam, int param) {
     chars.font = param;
   } else if (is(name, "fs")) {
     chars.halfPoints = hasParam ? clampParam(param, 0, 3276) : 24;
+  } else if (is(name, "afs")) {
+    chars.associatedHalfPoints = hasParam ? clampParam(param, 0, 3276) : 0;
   } else if (is(name, "b")) {
     chars.bold = on;
   } else if (is(name, "i")) {
@@ -390,6 +392,8 @@ bool RtfParser::handleParaWord(QByteArrayView name, bool hasParam, int param) {
     para.alignment = RtfAlignment::Right;
   else if (is(name, "qj") || is(name, "qd"))
     para.alignment = RtfAlignment::Justify;
+  else if (is(name, "rtlpar") || is(name, "ltrpar"))
+    para.rightToLeft = is(name, "rtlpar");
   else if (is(name, "li") || is(name, "lin"))
     para.leftIndent = twips;
   else if (is(name, "ri") || is(name, "rin"))

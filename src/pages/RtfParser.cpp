@@ -12,6 +12,13 @@
 namespace {
 constexpr double kTwipsPerPixel = 15.0;
 
+// Hebrew, Arabic, Syriac, Thaana and their presentation forms.
+bool isRightToLeftScript(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= 0x0590 && u <= 0x08FF) || (u >= 0xFB1D && u <= 0xFDFF) ||
+         (u >= 0xFE70 && u <= 0xFEFF);
+}
+
 // Symbol fonts go by name; another font in the symbol charset reads as Symbol, except
 // LibreOffice's OpenSymbol, which has its characters where Unicode has them.
 SymbolFont symbolFontOf(const QString& name, int codePage) {
@@ -261,7 +268,12 @@ void RtfParser::beginBodyContent() {
     const RtfListTable::Marker marker =
         lists_.nextMarker(state_.para.listOverride, state_.para.listLevel);
     const int font = marker.font >= 0 ? marker.font : state_.chars.font;
-    const QString text = SymbolFontText(symbolFont(font), marker.text);
+    QString text = SymbolFontText(symbolFont(font), marker.text);
+    // LibreOffice names a font for a bullet that only its list uses, and leaves that font out of
+    // the font table: a symbol font's character with no font to read it by is a plain bullet.
+    if (marker.font >= 0 && !fonts_.contains(marker.font))
+      for (QChar& c : text)
+        if (c.unicode() >= 0xF020 && c.unicode() <= 0xF0FF) c = QChar(0x2022);
     if (!text.isEmpty()) builder_.addText(QString(text + u'\t'), markerFormat(marker.font));
   }
 }
@@ -291,7 +303,23 @@ void RtfParser::emitBodyText(QStringView text) {
     return;
   }
   beginBodyContent();
-  builder_.addText(text, charFormat());
+  if (state_.chars.associatedHalfPoints <= 0 ||
+      state_.chars.associatedHalfPoints == state_.chars.halfPoints) {
+    builder_.addText(text, charFormat());
+    return;
+  }
+  // Right-to-left scripts show at the associated size (\afs), everything else at \fs.
+  const int ownSize = state_.chars.halfPoints;
+  qsizetype start = 0;
+  while (start < text.size()) {
+    const bool rightToLeft = isRightToLeftScript(text[start]);
+    qsizetype end = start + 1;
+    while (end < text.size() && isRightToLeftScript(text[end]) == rightToLeft) ++end;
+    state_.chars.halfPoints = rightToLeft ? state_.chars.associatedHalfPoints : ownSize;
+    builder_.addText(text.mid(start, end - start), charFormat());
+    start = end;
+  }
+  state_.chars.halfPoints = ownSize;
 }
 
 void RtfParser::emitImage() {
@@ -432,15 +460,20 @@ QTextCharFormat RtfParser::charFormat() {
 QTextBlockFormat RtfParser::blockFormat() const {
   const RtfParaState& para = state_.para;
   QTextBlockFormat format;
+  // A paragraph is left-to-right unless it says otherwise, whatever script it is in.
+  format.setLayoutDirection(para.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
   switch (para.alignment) {
+    case RtfAlignment::Start:
+      format.setAlignment(Qt::AlignLeading);
+      break;
     case RtfAlignment::Left:
-      format.setAlignment(Qt::AlignLeft);
+      format.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
       break;
     case RtfAlignment::Center:
       format.setAlignment(Qt::AlignHCenter);
       break;
     case RtfAlignment::Right:
-      format.setAlignment(Qt::AlignRight);
+      format.setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
       break;
     case RtfAlignment::Justify:
       format.setAlignment(Qt::AlignJustify);
@@ -473,9 +506,11 @@ QTextBlockFormat RtfParser::blockFormat() const {
     QList<QTextOption::Tab> tabs;
     QString leaders;
     const QChar decimal = QLocale().decimalPoint().front();
-    // RTF measures tab stops from the text's left edge; Qt from where the paragraph's lines start.
+    // RTF measures tab stops from the text's left edge; Qt from where the line starts. A hanging
+    // indent's first line, which holds the list marker and its tab, starts left of the others.
+    const int origin = std::max(0, std::max(0, para.leftIndent) + std::min(0, para.firstIndent));
     for (const RtfTab& tab : para.tabs) {
-      const double at = std::max(0, tab.position - std::max(0, para.leftIndent)) / kTwipsPerPixel;
+      const double at = std::max(0, tab.position - origin) / kTwipsPerPixel;
       leaders.append(tab.leader != 0 ? QChar(tab.leader) : QChar(u' '));
       switch (tab.kind) {
         case RtfTabKind::Left:

@@ -32,9 +32,10 @@ enum class RtfVertical { Normal, Super, Sub };
 
 // Character properties as RTF states them; turned into a QTextCharFormat only when text is shown.
 struct RtfCharState {
-  int font = -1;        // index into the font table, -1 when none applies
-  int halfPoints = 0;   // \fs; 0 leaves the view's size
-  int foreground = -1;  // colour-table index, -1 for the automatic colour
+  int font = -1;                 // index into the font table, -1 when none applies
+  int halfPoints = 0;            // \fs; 0 leaves the view's size
+  int associatedHalfPoints = 0;  // \afs: the size of right-to-left scripts, 0 for \fs
+  int foreground = -1;           // colour-table index, -1 for the automatic colour
   int background = -1;
   bool bold = false;
   bool italic = false;
@@ -47,7 +48,9 @@ struct RtfCharState {
   bool operator==(const RtfCharState&) const = default;
 };
 
-enum class RtfAlignment { Left, Center, Right, Justify };
+// \ql and \qr are the page's left and right whatever the paragraph's direction; without either a
+// paragraph starts where its direction begins.
+enum class RtfAlignment { Start, Left, Center, Right, Justify };
 
 // One side of a paragraph's or a cell's border.
 struct RtfBorder {
@@ -77,7 +80,8 @@ struct RtfTab {
 
 // Paragraph properties, in twips where RTF gives lengths.
 struct RtfParaState {
-  RtfAlignment alignment = RtfAlignment::Left;
+  RtfAlignment alignment = RtfAlignment::Start;
+  bool rightToLeft = false;  // \rtlpar
   int leftIndent = 0;
   int rightIndent = 0;
   int firstIndent = 0;

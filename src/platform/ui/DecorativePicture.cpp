@@ -5,6 +5,7 @@
 #include <QRadialGradient>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "platform/ui/Artwork.h"
 
@@ -287,5 +288,5 @@ QPixmap DecorativePicture(QSize size) {
   DrawStreetLamp(painter, w * 0.86, horizon + h * 0.01, h * 0.26, unit);
   DrawTaxi(painter, QPointF(w * 0.12, h * 0.90), w * 0.70);
   painter.end();
-  return QPixmap::fromImage(image);
+  return QPixmap::fromImage(std::move(image));
 }

@@ -1,9 +1,20 @@
 #!/usr/bin/env python3
-"""Writes handmade-word_page.rtf: a page in the style of older Word and WordPad, with what those
-writers put in that LibreOffice does not: \\pntext lists, shapes with \\shprslt fallbacks, a shape
-group, \\wmetafile8 and EMF pictures, \\clmgf/\\clvmgf merges, \\plain without \\fs, Windows
+"""Writes the handmade pages, in the style of Word and WordPad, with what those writers put in that
+LibreOffice and AbiWord do not.
+
+handmade-word_page.rtf: \\pntext lists, shapes with \\shprslt fallbacks, a shape group,
+\\wmetafile8 and EMF pictures, \\clmgf/\\clvmgf merges, \\plain without \\fs, Windows
 script-suffixed font names, a table nested in a cell (\\itap, \\nestcell, \\nesttableprops and
-the \\nonesttables text for readers without nested tables)."""
+the \\nonesttables text for readers without nested tables).
+handmade-word_list.rtf: Word's list table (\\listtable, \\listoverridetable, \\ls, \\ilvl) with
+Symbol, Courier New and Wingdings bullets written as \\u-3913 ?, the \\listtext Word adds for
+older readers, explicit black text and a table whose borders have no colour of their own.
+handmade-hebrew_page.rtf: a Hebrew page of an older writer: \\ansicpg1255 and fonts that say
+\\fcharset0, the letters as bytes, right-to-left paragraphs aligned right.
+handmade-dbcs_page.rtf: double-byte text: Shift-JIS in a \\fcharset128 font, GBK in a
+\\fcharset134 one, lead and trail bytes as \\'hh and a trail byte that is plain ASCII.
+handmade-metafile_logo.rtf: a page as WordPad saves it, its logo a Windows metafile of shapes and
+text (a yellow ellipse with a blue border and the word TAXI)."""
 import struct
 import zlib
 
@@ -115,3 +126,105 @@ Een logo links naast de tekst, als vorm verankerd aan deze alinea. De tekst loop
 """
 with open("handmade-word_page.rtf", "w", encoding="ascii", newline="\r\n") as out:
     out.write(page)
+
+
+def escaped(text, codec):
+    """The text in the code page's bytes: ASCII as it is, every byte of other characters as \'hh."""
+    out = []
+    for character in text:
+        encoded = character.encode(codec)
+        if len(encoded) == 1 and encoded[0] < 0x80 and character not in "\\{}":
+            out.append(character)
+        else:
+            out.append("".join("\\'%02x" % byte for byte in encoded))
+    return "".join(out)
+
+
+def write(name, text):
+    with open(name, "w", encoding="ascii", newline="\r\n") as out:
+        out.write(text)
+
+
+# Word's own header for a bulleted list: level 1 a Symbol bullet, level 2 Courier New's "o",
+# level 3 a Wingdings check mark; \u-3913 is U+F0B7, Symbol's bullet in the private use area.
+def level(text, font, indent):
+    return (r"{\listlevel\levelnfc23\levelnfcn23\leveljc0\leveljcn0\levelfollow0\levelstartat1"
+            r"\levelspace0\levelindent0{\leveltext\leveltemplateid67698689\'01" + text +
+            r";}{\levelnumbers;}\f" + str(font) + r"\fbias0 \fi-360\li" + str(indent) +
+            r"\lin" + str(indent) + " }")
+
+
+def item(marker, font, level_number, indent, text):
+    return (r"{\listtext\pard\plain\ltrpar \f" + str(font) + r"\fs28\cf1 " + marker + r"\tab}" +
+            r"\pard\plain\ltrpar\ql\fi-360\li" + str(indent) + r"\ri0\lin" + str(indent) +
+            r"\rin0\ls1\ilvl" + str(level_number) + r"\f0\fs28\cf1 " + text + r"\par" + "\n")
+
+
+cell_box = "".join(rf"\clbrdr{side}\brdrs\brdrw10" for side in "tlbr")
+word_list = (r"""{\rtf1\ansi\ansicpg1252\uc1\deff0\deflang1043{\fonttbl{\f0\fswiss\fcharset0\fprq2 Arial;}{\f2\fmodern\fcharset0\fprq1 Courier New;}{\f3\froman\fcharset2\fprq2 Symbol;}{\f10\fnil\fcharset2\fprq2 Wingdings;}}
+{\colortbl;\red0\green0\blue0;\red255\green255\blue255;\red31\green56\blue100;}
+{\*\listtable{\list\listtemplateid-1\listhybrid""" + level(r"\u-3913 ?", 3, 720) +
+             level(r"o", 2, 1440) + level(r"\u-3844 ?", 10, 2160) + r"""{\listname ;}\listid1}}
+{\*\listoverridetable{\listoverride\listid1\listoverridecount0\ls1}}
+\paperw11906\paperh16838\margl1134\margr1134\margt1134\margb1134
+\pard\plain\ltrpar\cbpat3\sa120\f0\fs44\b\cf2 Taxi Korvel: wat u krijgt\par
+\pard\plain\ltrpar\sa120\f0\fs28\cf1 Bij elke rit, zonder meerprijs:\par
+""" + item(r"\'b7", 3, 0, 720, "Hulp met de bagage") +
+             item(r"o", 2, 1, 1440, "ook met de rolstoel") +
+             item(r"\'fc", 10, 2, 2160, "en met de kinderwagen") +
+             item(r"\'b7", 3, 0, 720, "Een vaste prijs naar de luchthaven") +
+             r"""\pard\plain\ltrpar\sb120\sa120\f0\fs28\cf1 Onze tarieven:\par
+\trowd\trgaph108\trleft0""" + cell_box + r"\cellx3000" + cell_box + r"""\cellx6000
+\pard\plain\intbl\f0\fs28\cf1 Station\cell 12,50\cell\row
+\trowd\trgaph108\trleft0""" + cell_box + r"\cellx3000" + cell_box + r"""\cellx6000
+\pard\plain\intbl\f0\fs28\cf1 Luchthaven\cell 45,00\cell\row
+\pard\plain\ltrpar\sb120\f0\fs28\cf1 Bel 012-3456789.\par
+}
+""")
+write("handmade-word_list.rtf", word_list)
+
+hebrew = (r"""{\rtf1\ansi\ansicpg1255\deff0\deflang1037{\fonttbl{\f0\fswiss\fcharset0 Arial;}{\f1\froman\fcharset0 Times New Roman;}}
+{\colortbl ;\red0\green0\blue0;\red255\green242\blue204;}
+\viewkind4\uc1\pard\rtlpar\qr\cbpat2\sa120\f0\fs44\b\cf1 """ + escaped("מוניות קורבל", "cp1255") +
+          r""" Taxi Korvel\par
+\pard\rtlpar\qr\sa120\b0\fs28 """ + escaped("מונית לשדה התעופה בכל שעה, יום ולילה.", "cp1255") + r"""\par
+\pard\rtlpar\qr\sa120\f1 """ + escaped("מחיר קבוע: 45 שקלים. התקשרו 012-3456789.", "cp1255") + r"""\par
+\pard\ltrpar\ql\f0 Nederlands: een taxi naar de luchthaven, dag en nacht.\par
+}
+""")
+write("handmade-hebrew_page.rtf", hebrew)
+
+# Word writes both bytes of a double-byte character as \'hh; older writers leave an ASCII trail
+# byte as it is ("\'83V" for U+30B7), which a reader must join all the same.
+japanese = escaped("タクシーで空港へ、二十四時間。", "cp932")
+dbcs = (r"""{\rtf1\ansi\ansicpg932\uc2\deff0\deflang1041{\fonttbl{\f0\fswiss\fcharset0 Arial;}{\f1\fmodern\fcharset128\fprq1 \'82\'6c\'82\'72 \'83\'53\'83\'56\'83\'62\'83\'4e;}{\f2\fnil\fcharset134\fprq2 SimSun;}}
+{\colortbl ;\red0\green0\blue0;\red204\green232\blue255;}
+\viewkind4\pard\cbpat2\sa120\f0\fs44\b\cf1 Taxi Korvel \f1 """ + escaped("タクシー", "cp932") + r"""\par
+\pard\sa120\b0\fs28\f1 """ + japanese + r"""\par
+\pard\sa120\f1 """ + escaped("料金", "cp932") + r""": 3000""" + escaped("円", "cp932") +
+        r""" \'83\'5e\'83N\'83V\'81[\par
+\pard\sa120\f2 """ + escaped("出租车随时送您去机场。", "gbk") + r"""\par
+\pard\f0 Nederlands: een taxi naar de luchthaven, dag en nacht.\par
+}
+""")
+write("handmade-dbcs_page.rtf", dbcs)
+
+# A yellow ellipse with a blue border and the word TAXI in Arial, 3000 x 1500 twips.
+logo_wmf = ("0100090000037a00000003001c0000000000050000000b0200000000050000000c02e803d007040000000201"
+            "010008000000fa020000280000000000ff000400"
+            "00002d01000007000000fc020000ffd700000000040000002d010100070000001804d403bc07140014001c000000"
+            "fb020cfe000000000000bc02000000000000"
+            "0000417269616c000000000000000000000000000000000000000000000000000000040000002d0102000500000009"
+            "0200000000040000002e011e000d000000"
+            "320aa802e80304000000544158494a014a014a019600040000002d01000004000000f001020004000000f001010003"
+            "0000000000")
+metafile_logo = (r"""{\rtf1\ansi\ansicpg1252\deff0\deflang1043{\fonttbl{\f0\fswiss\fcharset0 Arial;}}
+{\colortbl ;\red0\green0\blue255;}
+\viewkind4\uc1\pard\f0\fs32 Taxi Korvel\par
+\pard\qc{\pict\wmetafile8\picw5292\pich2646\picwgoal3000\pichgoal1500
+""" + hexlines(bytes.fromhex(logo_wmf)) + r"""
+}\par
+\pard\f0\fs24 Bel ons: 012-3456789, dag en nacht.\par
+}
+""")
+write("handmade-metafile_logo.rtf", metafile_logo)
