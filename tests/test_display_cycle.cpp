@@ -32,9 +32,16 @@ class FakeViews : public CycleViews {
   int pendingEventRuns = 0;
   int stopAfterRuns = -1;  // ProcessPendingEvents says "stop" from this run on
   int ridesRead = 0;
+  int gridShowings = 0, gridHidings = 0;
 
-  void ShowGrid() override { gridShown = true; }
-  void HideGrid() override { gridShown = false; }
+  void ShowGrid() override {
+    gridShown = true;
+    ++gridShowings;
+  }
+  void HideGrid() override {
+    gridShown = false;
+    ++gridHidings;
+  }
   void ShowPage(const QString& path) override {
     page = path.section(u'/', -1);
     pageShown = true;
@@ -164,6 +171,45 @@ TEST_F(DisplayCycleTest, EveryRideListFollowsAFreshReadingAndTheIntervalsFollowT
   EXPECT_EQ(table.RecordCount(), 3);
   EXPECT_EQ(table.ride(0).Ritnummer, 5);
   EXPECT_EQ(cycle.Timer1.interval(), 10 * 60 * 1000);
+}
+
+// A ride pass over the feed the list on screen was read from leaves the list alone: hiding and
+// showing it again would only send the same screen to the display once more.
+TEST_F(DisplayCycleTest, TheListIsShownAgainOnlyWhenItsFeedChanged) {
+  settings.nooit = true;
+  writeFeed({1, 2});
+  EXPECT_EQ(ticks(1), "R");
+  const int hidings = views.gridHidings;
+  EXPECT_EQ(ticks(2), "R R");
+  EXPECT_EQ(views.gridShowings, 1) << "the same feed must not show the list again";
+  EXPECT_EQ(views.gridHidings, hidings);
+  EXPECT_EQ(views.ridesRead, 3) << "each pass read the feed all the same";
+  EXPECT_EQ(table.RecordCount(), 2);
+  EXPECT_EQ(table.RecNo(), 1);
+  EXPECT_TRUE(cycle.Timer1.isActive());
+
+  writeFeed({1, 2, 3});
+  EXPECT_EQ(ticks(1), "R");
+  EXPECT_EQ(views.gridShowings, 2);
+  EXPECT_EQ(table.RecordCount(), 3);
+
+  // A page in between hid the list: the same feed shows it again.
+  settings.nooit = false;
+  writePages({1});
+  EXPECT_EQ(ticks(2), "P1 R");
+  EXPECT_EQ(views.gridShowings, 3);
+
+  // A feed that can no longer be read hides the list, however it was before.
+  settings.nooit = true;
+  folder.write(QStringLiteral("KorvelTV/XML/TV_KORVEL.XML"),
+               "<KorvelInfoBlok><RitInformatie>"
+               "<Ritnummer>x</Ritnummer>"
+               "</RitInformatie></KorvelInfoBlok>");
+  EXPECT_THROW(cycle.Timer1Timer(), KorvelError);
+  EXPECT_EQ(views.showing(), ".");
+  writeFeed({1, 2, 3});
+  EXPECT_EQ(ticks(1), "R") << "the list read before the failure is shown again";
+  EXPECT_EQ(views.gridShowings, 4);
 }
 
 TEST_F(DisplayCycleTest, MissingFeedShowsNothingAndKeepsTheTable) {

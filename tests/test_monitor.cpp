@@ -561,6 +561,12 @@ class RidePassScreenTest : public ::testing::Test {
     monitor.Timer1Timer();  // the first pass shows the list
     QCoreApplication::processEvents();
   }
+  // The dispatch system writes the feed anew: other bytes, the same rides. (A feed unchanged since
+  // the list was shown leaves the list alone.)
+  void RewriteFeed() {
+    folder.write(QStringLiteral("KorvelTV/XML/TV_KORVEL.XML"),
+                 ReadFixture("e2e/TV_KORVEL.XML") + "\r\n");
+  }
   // The colour the screen shows inside the first ride's first cell.
   QColor OnScreen() {
     const QModelIndex cell =
@@ -582,6 +588,7 @@ TEST_F(RidePassScreenTest, NoBlackFrameWhileTheListIsReadAgain) {
     // The pass hid the grid, and the events handled here include its repaint.
     if (!monitor.DBGrid1.isVisibleTo(&monitor)) during.push_back(OnScreen());
   };
+  RewriteFeed();
   monitor.Timer1Timer();
   ASSERT_FALSE(during.empty());
   for (const QColor& colour : during) EXPECT_EQ(colour, kSilver);
@@ -613,6 +620,7 @@ TEST_F(RidePassScreenTest, ClockIsDrawnDuringAPass) {
     if (monitor.screen()->grabWindow(monitor.winId()).toImage().copy(clock) != shown)
       changedDuringPass = true;
   };
+  RewriteFeed();
   monitor.Timer1Timer();
   EXPECT_TRUE(changedDuringPass);
 }

@@ -134,6 +134,10 @@ void ReadFeedText(QStringView text, Brello& table, const QLocale& locale,
 void ReadFeedIntoTable(const QString& path, Brello& table, const QLocale& locale,
                        const std::function<void()>& afterEachRide) {
   EmptyTable(table);
+  ReadRides(FeedTextFromBytes(ReadFeedBytes(path)), table, locale, afterEachRide);
+}
+
+QByteArray ReadFeedBytes(const QString& path) {
   // Read-only: other readers may share the file; on Windows the dispatch system cannot write it
   // meanwhile, elsewhere there is no such lock to take. Only a regular file is read, and opening
   // never waits: a FIFO in its place would hold the monitor for good.
@@ -145,5 +149,11 @@ void ReadFeedIntoTable(const QString& path, Brello& table, const QLocale& locale
     throw FeedFileError((opened ? QStringLiteral("Cannot read file \"%1\". %2")
                                 : QStringLiteral("Cannot open file \"%1\". %2"))
                             .arg(shownPath, error));
+  return bytes;
+}
+
+void ReadFeedBytesIntoTable(QByteArrayView bytes, Brello& table, const QLocale& locale,
+                            const std::function<void()>& afterEachRide) {
+  EmptyTable(table);
   ReadRides(FeedTextFromBytes(bytes), table, locale, afterEachRide);
 }

@@ -27,6 +27,12 @@ inline constexpr qint64 kMaxFeedBytes = qint64(64) << 20;
 void ReadFeedIntoTable(const QString& path, Brello& table, const QLocale& locale,
                        const std::function<void()>& afterEachRide = {});
 
+// The two halves of ReadFeedIntoTable: the feed file's bytes (raising FeedFileError as above),
+// and the reading of such bytes into the table (emptied first).
+QByteArray ReadFeedBytes(const QString& path);
+void ReadFeedBytesIntoTable(QByteArrayView bytes, Brello& table, const QLocale& locale,
+                            const std::function<void()>& afterEachRide = {});
+
 // The same reading from a text already in memory (decoded, line ends as they come): empties the
 // table (leaving it open), then reads as above. Raises KorvelError only for a value.
 void ReadFeedText(QStringView text, Brello& table, const QLocale& locale,

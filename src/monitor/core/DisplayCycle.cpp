@@ -1,5 +1,6 @@
 #include "monitor/core/DisplayCycle.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 
 #include "feed/Brello.h"
@@ -87,6 +88,7 @@ bool DisplayCycle::PageStep() {
   Timer1.stop();
   Timer1.setInterval(settings_.BrelloPubUpdatePosition() * 1000);
   views_.HideGrid();
+  listShown_ = false;
   try {
     views_.ShowPage(path);
   } catch (const KorvelError&) {
@@ -110,8 +112,8 @@ bool DisplayCycle::PageStep() {
 }
 
 void DisplayCycle::RidePass() {
-  views_.HidePage();
-  views_.HideGrid();
+  const bool listWasShown = listShown_;
+  listShown_ = false;
   Timer1.stop();
   Timer1.setInterval(settings_.BrelloUpdatePosition() * 60 * 1000);
   Finally restart([this] {
@@ -119,11 +121,35 @@ void DisplayCycle::RidePass() {
     Timer1.start();
   });
   const QString feed = FeedPath();
-  if (!Exists(feed)) return;
+  if (!Exists(feed)) {
+    HideViews();
+    return;
+  }
+  QByteArray bytes;
+  try {
+    bytes = ReadFeedBytes(feed);
+  } catch (const KorvelError& error) {
+    // As when the reading itself fails: an empty list, not shown, and the failure reported.
+    HideViews();
+    table_.Close();
+    table_.Open();
+    throw KorvelError(error.message(), QString::fromLatin1(kRidePassFailure));
+  }
+  // The list on screen already shows this very feed: it stays as it is. Showing it again would
+  // draw the same pixels and send the whole screen to the display once more, some fifty wake-ups
+  // a minute on X11. A date without a year takes the current one, so the year counts too.
+  const FeedSignature signature{QCryptographicHash::hash(bytes, QCryptographicHash::Sha1),
+                                QDate::currentDate().year()};
+  if (listWasShown && table_.Active() && signature == shownFeed_) {
+    listShown_ = true;
+    views_.RidesRead();
+    return;
+  }
+  HideViews();
   // Thrown between two rides when the program ends meanwhile, so that it ends at once.
   struct Stopped {};
   try {
-    ReadFeedIntoTable(feed, table_, Locale, [this] {
+    ReadFeedBytesIntoTable(bytes, table_, Locale, [this] {
       if (!views_.ProcessPendingEvents()) throw Stopped{};
     });
   } catch (const Stopped&) {
@@ -133,6 +159,14 @@ void DisplayCycle::RidePass() {
   }
   views_.RidesRead();
   views_.ShowGrid();
+  listShown_ = true;
+  shownFeed_ = signature;
+}
+
+void DisplayCycle::HideViews() {
+  views_.HidePage();
+  views_.HideGrid();
+  listShown_ = false;
 }
 
 void DisplayCycle::InterTimer() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QLocale>
 #include <QObject>
 #include <QString>
@@ -69,6 +70,17 @@ class DisplayCycle : public QObject {
  private:
   bool PageStep();
   void RidePass();
+  void HideViews();
+
+  // What the list on screen was read from: the feed's digest and the year its dates without a
+  // year were given.
+  struct FeedSignature {
+    QByteArray digest;
+    int year = 0;
+    bool operator==(const FeedSignature&) const = default;
+  };
+  bool listShown_ = false;  // the grid shows the table as last read, and nothing hid it since
+  FeedSignature shownFeed_;
 
   Brello& table_;
   CycleSettings& settings_;

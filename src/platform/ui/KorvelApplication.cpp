@@ -1,6 +1,7 @@
 #include "platform/ui/KorvelApplication.h"
 
 #include "platform/ui/Artwork.h"
+#include "platform/ui/DrawnStyleIcons.h"
 #include "platform/ui/ErrorReport.h"
 
 namespace {
@@ -8,6 +9,7 @@ bool endRequested = false;
 }  // namespace
 
 KorvelApplication::KorvelApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  setStyle(new DrawnStyleIcons);  // owned by the application
   setWindowIcon(ProgramIcon());
   // The program lives in the tray with all its windows hidden: closing the monitor or an error
   // box while the main window is hidden must not end it. The main window ends the program
