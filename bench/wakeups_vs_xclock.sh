@@ -7,7 +7,11 @@
 # hands a changed clock to the X server: the server, woken on the writer's processor, takes it over
 # before the writer gets back to sleep; how often depends on what else the machine runs.
 #
-# Usage: bench/wakeups_vs_xclock.sh BUILD_DIR [SECONDS]   (SECONDS defaults to 300)
+# Usage: bench/wakeups_vs_xclock.sh BUILD_DIR [SECONDS] [changing]   (SECONDS defaults to 300)
+#
+# With "changing" the feed is written anew half-way between two ride passes, its first ride's
+# number changed, so every pass shows a changed list; without it the feed stays as it is, as
+# between two changes of the office's rides.
 #
 # The feed holds 20 rides. The span starts after the first ride pass (5 s after the start), so
 # 300 s hold five whole minutes with a ride pass each; 40 s measure the clock alone. The threads
@@ -20,9 +24,18 @@ set -euo pipefail
 }
 build=$(cd "$1" && pwd)
 seconds=${2:-300}
+changing=${3:-}
 source "$(dirname "$0")/../tests/e2e/lib.sh" "$build/src/KorvelTV.bin"
 
 XCLOCK_PID=
+FEED_WRITER_PID=
+stop_feed_writer() {
+  if [ -n "$FEED_WRITER_PID" ]; then
+    kill "$FEED_WRITER_PID" 2>/dev/null || true
+    wait "$FEED_WRITER_PID" 2>/dev/null || true
+    FEED_WRITER_PID=
+  fi
+}
 stop_xclock() {
   if [ -n "$XCLOCK_PID" ]; then
     kill "$XCLOCK_PID" 2>/dev/null || true
@@ -30,7 +43,7 @@ stop_xclock() {
     XCLOCK_PID=
   fi
 }
-trap 'stop_xclock; e2e_cleanup' EXIT
+trap 'stop_feed_writer; stop_xclock; e2e_cleanup' EXIT
 
 # "tid name voluntary involuntary" for each thread of a process.
 per_thread() {
@@ -88,6 +101,19 @@ xclock_before=$(per_thread "$XCLOCK_PID")
 program_cpu=$(cpu_ticks "$E2E_APP_PID")
 xclock_cpu=$(cpu_ticks "$XCLOCK_PID")
 begin=$(now_ms)
+if [ "$changing" = changing ]; then
+  # The passes come 5 s after the start and every minute after: the span begins 8 s after the
+  # start, so 22 s later is half-way between two passes.
+  (
+    sleep 22
+    for ((minute = 1; ; minute++)); do
+      sed "0,/<Ritnummer>[0-9]*</s//<Ritnummer>$((5000 + minute))</" "$feed_file" >"$feed_file.new"
+      mv "$feed_file.new" "$feed_file"
+      sleep 60
+    done
+  ) &
+  FEED_WRITER_PID=$!
+fi
 # Every thread id seen during the span, listed once a second.
 (
   end=$((begin + seconds * 1000))
@@ -102,6 +128,7 @@ program_cpu=$(($(cpu_ticks "$E2E_APP_PID") - program_cpu))
 xclock_cpu=$(($(cpu_ticks "$XCLOCK_PID") - xclock_cpu))
 span=$(($(now_ms) - begin))
 
+stop_feed_writer
 stop_xclock
 stop_program
 started_between=$(comm -13 <(echo "$program_before" | cut -d' ' -f1 | sort -u) "$E2E_DIR/threads_seen" |
