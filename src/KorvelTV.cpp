@@ -1,5 +1,6 @@
-// Start-up of the wall display: the main window first (so it is the application's main window),
-// then the monitor window, hidden, whose display cycle runs from that moment on.
+// Start-up of the wall display: the main window first (so it is the application's main window);
+// once its first frame is on the screen, the monitor window, hidden, whose display cycle runs from
+// that moment on, and the tray icon.
 #include <cstdio>
 #include <memory>
 
@@ -12,6 +13,7 @@
 #include "platform/ServiceNotify.h"
 #include "platform/SingleInstanceLock.h"
 #include "platform/UnixSignals.h"
+#include "platform/ui/AfterFirstFrame.h"
 #include "platform/ui/KorvelApplication.h"
 #include "platform/ui/SingleInstanceChannel.h"
 #include "shell/BringToFront.h"
@@ -20,6 +22,12 @@
 #include "shell/THoofdscherm.h"
 #include "shell/TVMonitorStorage.h"
 #include "updater/core/InterruptedInstall.h"
+
+namespace {
+// The monitor window and the tray icon are made this long after the main window is shown at the
+// latest, should its first frame not come sooner.
+constexpr int kLatestAfterStartMs = 500;
+}  // namespace
 
 int main(int argc, char** argv) {
   // On X11 Qt hands each painted frame over in shared memory and then waits for the server's
@@ -71,8 +79,7 @@ int main(int argc, char** argv) {
 
   HoofdschermCycleSettings cycleSettings;
   Hoofdscherm = new THoofdscherm;
-  TVMonitor = new TTVMonitor(cycleSettings);
-  auto monitorStorage = std::make_unique<TVMonitorStorage>(*TVMonitor);
+  std::unique_ptr<TVMonitorStorage> monitorStorage;
 
   // A normal end by signal takes the same road as "Afsluiten", so the settings are written.
   InstallQuitOnSignals([] {
@@ -85,6 +92,18 @@ int main(int argc, char** argv) {
                  qPrintable(instanceChannel.ErrorString()));
 
   Hoofdscherm->show();
+  // Neither is needed to show the main window: they are made once it is on the screen (within
+  // half a second in any case, well before the monitor's first showing at a start with
+  // "AutoBrello").
+  RunAfterFirstFrame(
+      Hoofdscherm,
+      [&cycleSettings, &monitorStorage] {
+        TVMonitor = new TTVMonitor(cycleSettings);
+        monitorStorage = std::make_unique<TVMonitorStorage>(*TVMonitor);
+        Hoofdscherm->MonitorMade();
+        Hoofdscherm->CreateTrayIcon();
+      },
+      kLatestAfterStartMs);
   // Run as the systemd user service: ready once the event loop runs, then alive for as long as
   // it keeps running.
   ServiceWatchdog watchdog;
@@ -96,7 +115,7 @@ int main(int argc, char** argv) {
   ServiceNotify::Stopping();
 
   // The monitor goes first, so its layout file is written before the settings file.
-  monitorStorage->WindowDestroyed();
+  if (monitorStorage) monitorStorage->WindowDestroyed();
   delete TVMonitor;
   TVMonitor = nullptr;
   monitorStorage.reset();  // writes the layout file

@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include "platform/ui/Artwork.h"
+#include "platform/ui/DrawnIconEngine.h"
 
 namespace {
 
@@ -16,15 +17,41 @@ double Coverage(const QImage& image) {
   return static_cast<double>(opaque) / (argb.width() * argb.height());
 }
 
-TEST(Artwork, ProgramIconHasEveryDesktopSize) {
+TEST(Artwork, ProgramIconDrawsEveryDesktopSize) {
   const QIcon icon = ProgramIcon();
-  const QList<QSize> sizes = icon.availableSizes();
   for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-    EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
     const QImage image = icon.pixmap(QSize(size, size)).toImage();
     EXPECT_EQ(image.size(), QSize(size, size));
     EXPECT_GT(Coverage(image), 0.5) << size;
   }
+  // The application, the main window and the tray share one icon and its drawings.
+  EXPECT_EQ(ProgramIcon().cacheKey(), icon.cacheKey());
+}
+
+TEST(DrawnIconEngine, DrawsEachSizeOnceWhenFirstAskedFor) {
+  int drawings = 0;
+  auto* engine = new DrawnIconEngine([&drawings](int side) {
+    ++drawings;
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::red);
+    return image;
+  });
+  const QIcon icon(engine);
+  EXPECT_EQ(drawings, 0);
+  EXPECT_TRUE(icon.availableSizes().isEmpty());  // scalable: a window gets Qt's four sizes
+
+  const QImage small = icon.pixmap(QSize(16, 16)).toImage();
+  EXPECT_EQ(icon.pixmap(QSize(16, 16)).toImage(), small);
+  const QIcon copy = icon;
+  EXPECT_EQ(copy.pixmap(QSize(16, 16)).toImage().size(), QSize(16, 16));
+  EXPECT_EQ(drawings, 1);
+
+  EXPECT_EQ(icon.pixmap(QSize(48, 32)).size(), QSize(32, 32));  // square, as drawn
+  EXPECT_EQ(drawings, 2);
+  EXPECT_NE(icon.pixmap(QSize(16, 16), QIcon::Disabled).toImage(), small);  // greyed out
+  EXPECT_EQ(drawings, 2);
+  EXPECT_TRUE(icon.pixmap(QSize(0, 16)).isNull());
+  EXPECT_EQ(engine->DrawnCount(), 2);
 }
 
 TEST(Artwork, MenuPicturesAreSixteenPixelsAndDistinct) {

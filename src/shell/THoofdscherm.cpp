@@ -70,7 +70,6 @@ THoofdscherm::THoofdscherm(QWidget* parent) : QMainWindow(parent) {
   Image2->lower();  // the controls' right ends reach over the picture's edge
 
   CreateMenus();
-  CreateTrayIcon();
 
   Starter.setInterval(1000);
   connect(&Starter, &QTimer::timeout, this, &THoofdscherm::StarterTimer);
@@ -249,12 +248,15 @@ void THoofdscherm::hideEvent(QHideEvent* event) {
 }
 
 void THoofdscherm::FormShow() {
-  // The monitor is made after this window, before its first showing.
+  MonitorMade();
+  Starter.start();
+}
+
+void THoofdscherm::MonitorMade() {
   if (TVMonitor && watchedMonitor_ != TVMonitor) {
     watchedMonitor_ = TVMonitor;
     connect(TVMonitor, &QDialog::finished, this, &THoofdscherm::TVMonitorClosed);
   }
-  Starter.start();
 }
 
 void THoofdscherm::TVMonitorClosed() {

@@ -34,10 +34,15 @@ class THoofdscherm : public QMainWindow {
 
   QString ProgramVersion() const { return programVersion_; }
   bool HasNotificationArea() const { return TrayIcon1 != nullptr; }
-  // Puts the icon with its menu into the notification area. The window does so itself when it is
-  // built and the desktop has a notification area, or as soon as one comes up later; a second
-  // call changes nothing.
+  // Puts the icon with its menu into the notification area now when the desktop has one, or as
+  // soon as one comes up; says so a minute on when none has. Start-up calls it once the window is
+  // on the screen.
+  void CreateTrayIcon();
+  // Puts the icon with its menu into the notification area; a second call changes nothing.
   void AddTrayIcon();
+  // The monitor window has been made (after this window, before its first showing): its closing
+  // is followed from now on.
+  void MonitorMade();
 
   // Handlers.
   void FormCreate();
@@ -91,7 +96,6 @@ class THoofdscherm : public QMainWindow {
   void CreateSettingsControls(QWidget* page);
   void CreateStorage();
   void CreateMenus();
-  void CreateTrayIcon();
   void CreateFolders();
   // Hides the window, or minimises it when there is no notification area to come back from.
   void HideMainWindow();

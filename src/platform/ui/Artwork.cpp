@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/DrawnIconEngine.h"
+
 // Small sizes are laid out on whole pixels so that edges stay sharp; fractions of the size are
 // rounded to pixels before anything is drawn.
 
@@ -303,8 +305,9 @@ QImage StopImage(int size) {
 QPixmap ProgramIconPixmap(int size) { return ToPixmap(MonitorImage(size)); }
 
 QIcon ProgramIcon() {
-  QIcon icon;
-  for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) icon.addPixmap(ProgramIconPixmap(size));
+  // One icon for the whole program: the application, the main window and the tray share its
+  // drawings, so each size is drawn once in the program's life.
+  static const QIcon icon(new DrawnIconEngine(&MonitorImage));
   return icon;
 }
 

@@ -7,7 +7,8 @@
 // The program's pictures, drawn in code so that they stay sharp at every size and need no files.
 
 // The program icon (window and tray): a wall monitor showing a ride list, in taxi yellow and
-// black. Holds hand-tuned renderings for 16, 22, 24, 32, 48, 64, 128 and 256 pixels.
+// black, hand-tuned for 16, 22, 24, 32, 48, 64, 128 and 256 pixels and drawn at any size. Every
+// call returns the same icon, which draws a size when it is first asked for.
 QIcon ProgramIcon();
 QPixmap ProgramIconPixmap(int size);
 

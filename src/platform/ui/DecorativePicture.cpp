@@ -1,7 +1,7 @@
-#include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 #include <QRadialGradient>
 #include <cmath>
 #include <cstdint>
@@ -124,6 +124,40 @@ void DrawStreet(QPainter& painter, double w, double h, double horizon) {
 }
 
 // The taxi, side on, facing right; length is its length in pixels, ground the y of its wheels.
+// "TAXI" in bold strokes, about 88 x 29 units around the origin. The letters are a few pixels
+// high on the roof sign: drawn as lines they need no font, which would be looked up and loaded
+// for them alone while the main window is being built.
+void DrawTaxiLetters(QPainter& painter, const QColor& colour) {
+  constexpr double kTop = -14.5;
+  constexpr double kBottom = 14.5;
+  constexpr double kWidth = 21;  // of T, A and X; I is one stroke
+  constexpr double kGap = 6;
+  QPainterPath letters;
+  double x = -(3 * kWidth + 3 * kGap + 7) / 2;
+  letters.moveTo(x, kTop);  // T
+  letters.lineTo(x + kWidth, kTop);
+  letters.moveTo(x + kWidth / 2, kTop);
+  letters.lineTo(x + kWidth / 2, kBottom);
+  x += kWidth + kGap;
+  letters.moveTo(x, kBottom);  // A
+  letters.lineTo(x + kWidth / 2, kTop);
+  letters.lineTo(x + kWidth, kBottom);
+  letters.moveTo(x + kWidth * 0.25, kBottom - 9);
+  letters.lineTo(x + kWidth * 0.75, kBottom - 9);
+  x += kWidth + kGap;
+  letters.moveTo(x, kTop);  // X
+  letters.lineTo(x + kWidth, kBottom);
+  letters.moveTo(x + kWidth, kTop);
+  letters.lineTo(x, kBottom);
+  x += kWidth + kGap;
+  letters.moveTo(x + 3.5, kTop);  // I
+  letters.lineTo(x + 3.5, kBottom);
+  QPen pen(colour, 7);
+  pen.setCapStyle(Qt::FlatCap);
+  pen.setJoinStyle(Qt::MiterJoin);
+  painter.strokePath(letters, pen);
+}
+
 void DrawTaxi(QPainter& painter, QPointF rearGround, double length) {
   painter.save();
   painter.translate(rearGround);
@@ -219,15 +253,10 @@ void DrawTaxi(QPainter& painter, QPointF rearGround, double length) {
   painter.drawRect(QRectF(0.43, -0.414, 0.08, 0.012));
   painter.setBrush(QColor(0xFF, 0xEF, 0xB0));
   painter.drawRoundedRect(sign, 0.012, 0.012);
-  QFont font(QStringLiteral("DejaVu Sans"));
-  font.setBold(true);
-  font.setPixelSize(40);
   painter.save();
   painter.translate(sign.center());
   painter.scale(0.001, 0.001);
-  painter.setFont(font);
-  painter.setPen(QColor(0x1E, 0x1E, 0x1E));
-  painter.drawText(QRectF(-60, -25, 120, 50), Qt::AlignCenter, QStringLiteral("TAXI"));
+  DrawTaxiLetters(painter, QColor(0x1E, 0x1E, 0x1E));
   painter.restore();
 
   // Wheel arches, then the wheels in them.
