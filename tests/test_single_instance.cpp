@@ -10,6 +10,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cstring>
 #include <future>
 
@@ -229,6 +230,34 @@ TEST_F(SingleInstance, OtherRequestsAreRefused) {
   EXPECT_EQ(shown, 0);
 }
 
+// A request may come in pieces; a line longer than any request is dropped unanswered.
+TEST_F(SingleInstance, RequestInPiecesIsAnsweredAndOverlongOneIsNot) {
+  SingleInstanceChannel channel;
+  ASSERT_TRUE(channel.Listen(folder_.path()));
+  int shown = 0;
+  QObject::connect(&channel, &SingleInstanceChannel::showRequested, [&] { ++shown; });
+  const QString name = channel.ServerName();
+  const auto ask = [&](const QList<QByteArray>& pieces) {
+    return WhileServing([&] {
+      QLocalSocket socket;
+      socket.connectToServer(name);
+      if (!socket.waitForConnected(5000)) return QByteArray("no connection");
+      for (const QByteArray& piece : pieces) {
+        socket.write(piece);
+        socket.waitForBytesWritten(5000);
+        QThread::msleep(50);  // lets the piece arrive on its own
+      }
+      socket.waitForDisconnected(5000);
+      return socket.readAll();
+    });
+  };
+  EXPECT_EQ(ask({"sh", "ow", "\n"}), QByteArray("shown\n"));
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(ask({QByteArray(100, 's')}), QByteArray());
+  EXPECT_EQ(ask({"show\nshow\n"}), QByteArray());
+  EXPECT_EQ(shown, 1);
+}
+
 // A folder is private only as a real folder of ours with mode 0700 exactly; any other is refused
 // as it is found, never changed.
 TEST_F(SingleInstance, PrivateFolderIsRefusedUnlessOursWithMode700) {
@@ -400,7 +429,8 @@ TEST_F(SingleInstance, RequestFromAnotherUserIsDroppedUnread) {
     sockaddr_un address;
     const int fd = UnixSocketAt(path, &address);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return 10;
-    if (::write(fd, "show\n", 5) != 5) return 11;
+    // Dropped as it was accepted, before the request went out: dropped all the same.
+    if (::send(fd, "show\n", 5, MSG_NOSIGNAL) != 5) return 0;
     char answer[16];
     return ::read(fd, answer, sizeof answer) > 0 ? 1 : 0;
   });

@@ -14,9 +14,11 @@ for folder in KorvelTV KorvelTV/LOGS KorvelTV/XML; do
 done
 wait_until 10 tray_has_icon || fail "no icon in the notification area"
 # What only the update check and the pages use is not loaded at start: libcurl (with the TLS,
-# Kerberos and LDAP libraries it brings) and Qt's picture reader plugins.
+# Kerberos and LDAP libraries it brings) and Qt's picture reader plugins; nor Qt's network module,
+# which the hand-over between two starts does without.
 maps=$(cat /proc/"$E2E_APP_PID"/maps)
 ! grep -q '/libcurl' <<<"$maps" || fail "libcurl loaded at start"
+! grep -q '/libQt6Network' <<<"$maps" || fail "Qt's network module loaded at start"
 ! grep -q '/imageformats/' <<<"$maps" || fail "picture reader plugins loaded at start"
 # The start-up timer's first tick comes a second after the main window shows; without AutoBrello
 # it must leave the main window shown and the monitor hidden. Wait well past it.

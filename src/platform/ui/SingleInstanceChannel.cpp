@@ -4,17 +4,25 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
+#include <utility>
 
 #include "platform/PeerCredentials.h"
 #include "platform/PrivateRuntimeFolder.h"
 #include "platform/SingleInstanceLock.h"
 
 #ifdef Q_OS_UNIX
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <QSocketNotifier>
+#include <cerrno>
+
+#include "platform/UnixLocalSocket.h"
+#else
+#include <QLocalServer>
+#include <QLocalSocket>
 #endif
 
 namespace {
@@ -34,12 +42,7 @@ QString UserKey() {
 
 }  // namespace
 
-SingleInstanceChannel::SingleInstanceChannel(QObject* parent)
-    : QObject(parent), server_(new QLocalServer(this)) {
-  // Only the same user may connect: another user's program must never raise our windows.
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
-  connect(server_, &QLocalServer::newConnection, this, &SingleInstanceChannel::AcceptConnection);
-}
+SingleInstanceChannel::SingleInstanceChannel(QObject* parent) : QObject(parent) {}
 
 SingleInstanceChannel::~SingleInstanceChannel() = default;
 
@@ -65,40 +68,120 @@ QString SingleInstanceChannel::ChannelName(const QString& programFolder, QString
 #endif
 }
 
+#ifdef Q_OS_UNIX
+
+namespace {
+
+// One connection from a second start: its request is read as it comes, without blocking.
+class RequestConnection : public QObject {
+ public:
+  RequestConnection(int fd, SingleInstanceChannel* channel)
+      : QObject(channel), fd_(fd), readable_(fd, QSocketNotifier::Read, this) {
+    connect(&readable_, &QSocketNotifier::activated, this, &RequestConnection::Read);
+    Read();  // the request may have come with the connection
+  }
+  ~RequestConnection() override { ::close(fd_); }
+
+ private:
+  void Read() {
+    char data[kMaxRequest];
+    while (buffer_.size() < kMaxRequest && !buffer_.contains('\n')) {
+      const ssize_t n = ::recv(fd_, data, static_cast<size_t>(kMaxRequest - buffer_.size()), 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN) return;  // the rest comes later
+      if (n <= 0) return End();              // gone, or broken
+      buffer_.append(data, n);
+    }
+    if (buffer_ == kShowRequest) {
+      Q_EMIT static_cast<SingleInstanceChannel*>(parent())->showRequested();
+      ::send(fd_, kShownAnswer.constData(), static_cast<size_t>(kShownAnswer.size()),
+             MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+    End();  // answered, or not ours: either way the connection ends
+  }
+  void End() {
+    readable_.setEnabled(false);
+    deleteLater();
+  }
+
+  int fd_;
+  QSocketNotifier readable_;
+  QByteArray buffer_;
+};
+
+}  // namespace
+
+struct SingleInstanceChannel::Listener {
+  Listener(int fd, QString path, SingleInstanceChannel* channel)
+      : fd(fd), path(std::move(path)), incoming(fd, QSocketNotifier::Read) {
+    QObject::connect(&incoming, &QSocketNotifier::activated, channel, [this, channel] {
+      while (true) {
+        const int connection = ::accept4(this->fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (connection < 0) {
+          if (errno == EINTR) continue;
+          return;
+        }
+        // Another user's process is dropped before anything it sent is read.
+        if (!PeerIsThisUser(connection)) {
+          ::close(connection);
+          continue;
+        }
+        new RequestConnection(connection, channel);
+      }
+    });
+  }
+  ~Listener() {
+    incoming.setEnabled(false);
+    ::close(fd);
+    ::unlink(QFile::encodeName(path).constData());
+  }
+  int fd;
+  QString path;
+  QSocketNotifier incoming;
+};
+
 bool SingleInstanceChannel::Listen(const QString& programFolder) {
   error_.clear();
+  listener_.reset();
   const QString name = ChannelName(programFolder, &error_);
   if (name.isEmpty()) return false;
-  if (server_->listen(name)) return true;
+  bool inUse = false;
+  int fd = ListenUnixSocket(name, &error_, &inUse);
   // We hold the lock, so no live copy owns the name: it is a socket of a killed copy.
-  if (server_->serverError() == QAbstractSocket::AddressInUseError) {
-    QLocalServer::removeServer(name);
-    if (server_->listen(name)) return true;
-  }
-  error_ = server_->errorString();
-  return false;
+  if (fd < 0 && inUse && ::unlink(QFile::encodeName(name).constData()) == 0)
+    fd = ListenUnixSocket(name, &error_, &inUse);
+  if (fd < 0) return false;
+  error_.clear();
+  listener_ = std::make_unique<Listener>(fd, name, this);
+  return true;
 }
 
-QString SingleInstanceChannel::ErrorString() const { return error_; }
-
-QString SingleInstanceChannel::ServerName() const { return server_->fullServerName(); }
-
-void SingleInstanceChannel::AcceptConnection() {
-  while (QLocalSocket* socket = server_->nextPendingConnection()) {
-    // Another user's process is dropped before anything it sent is read.
-    if (!PeerIsThisUser(socket->socketDescriptor())) {
-      socket->abort();
-      socket->deleteLater();
-      continue;
-    }
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ReadRequest(socket); });
-    // The request may have come with the connection, before readyRead was connected.
-    if (socket->bytesAvailable() > 0) ReadRequest(socket);
-  }
+QString SingleInstanceChannel::ServerName() const {
+  return listener_ ? listener_->path : QString();
 }
 
-void SingleInstanceChannel::ReadRequest(QLocalSocket* socket) {
+bool SingleInstanceChannel::AskRunningCopyToShow(const QString& programFolder, int timeoutMs) {
+  const QDeadlineTimer deadline(timeoutMs);
+  const QString name = ChannelName(programFolder);
+  if (name.isEmpty()) return false;
+  const int fd = ConnectUnixSocket(name, deadline);
+  if (fd < 0) return false;
+  // Only our own running copy is asked; another user's process at the name hears nothing.
+  const bool shown = PeerIsThisUser(fd) && SendAll(fd, kShowRequest, deadline) &&
+                     ReceiveLine(fd, kMaxRequest, deadline) == kShownAnswer;
+  ::close(fd);
+  return shown;
+}
+
+#else  // named pipes
+
+struct SingleInstanceChannel::Listener {
+  QLocalServer server;
+};
+
+namespace {
+
+void ReadRequest(SingleInstanceChannel* channel, QLocalSocket* socket) {
   if (!socket->canReadLine()) {
     if (socket->bytesAvailable() > kMaxRequest) socket->abort();
     return;
@@ -108,9 +191,37 @@ void SingleInstanceChannel::ReadRequest(QLocalSocket* socket) {
     socket->abort();
     return;
   }
-  Q_EMIT showRequested();
+  Q_EMIT channel->showRequested();
   socket->write(kShownAnswer);
   socket->disconnectFromServer();
+}
+
+}  // namespace
+
+bool SingleInstanceChannel::Listen(const QString& programFolder) {
+  error_.clear();
+  const QString name = ChannelName(programFolder, &error_);
+  if (name.isEmpty()) return false;
+  listener_ = std::make_unique<Listener>();
+  QLocalServer& server = listener_->server;
+  // Only the same user may connect: another user's program must never raise our windows.
+  server.setSocketOptions(QLocalServer::UserAccessOption);
+  connect(&server, &QLocalServer::newConnection, this, [this, &server] {
+    while (QLocalSocket* socket = server.nextPendingConnection()) {
+      connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+      connect(socket, &QLocalSocket::readyRead, this,
+              [this, socket] { ReadRequest(this, socket); });
+      if (socket->bytesAvailable() > 0) ReadRequest(this, socket);
+    }
+  });
+  if (server.listen(name)) return true;
+  error_ = server.errorString();
+  listener_.reset();
+  return false;
+}
+
+QString SingleInstanceChannel::ServerName() const {
+  return listener_ ? listener_->server.fullServerName() : QString();
 }
 
 bool SingleInstanceChannel::AskRunningCopyToShow(const QString& programFolder, int timeoutMs) {
@@ -120,11 +231,6 @@ bool SingleInstanceChannel::AskRunningCopyToShow(const QString& programFolder, i
   if (name.isEmpty()) return false;
   socket.connectToServer(name);
   if (!socket.waitForConnected(static_cast<int>(deadline.remainingTime()))) return false;
-  // Only our own running copy is asked; another user's process at the name hears nothing.
-  if (!PeerIsThisUser(socket.socketDescriptor())) {
-    socket.abort();
-    return false;
-  }
   socket.write(kShowRequest);
   if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) return false;
   while (!socket.canReadLine()) {
@@ -134,6 +240,10 @@ bool SingleInstanceChannel::AskRunningCopyToShow(const QString& programFolder, i
   }
   return socket.readLine(kMaxRequest) == kShownAnswer;
 }
+
+#endif
+
+QString SingleInstanceChannel::ErrorString() const { return error_; }
 
 SingleInstanceChannel::Start SingleInstanceChannel::TakeLockOrHandOver(SingleInstanceLock& lock,
                                                                        const QString& programFolder,

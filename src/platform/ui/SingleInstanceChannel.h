@@ -2,9 +2,8 @@
 
 #include <QObject>
 #include <QString>
+#include <memory>
 
-class QLocalServer;
-class QLocalSocket;
 class SingleInstanceLock;
 
 // The hand-over between two starts of the program in one program folder. The running copy, which
@@ -51,8 +50,7 @@ class SingleInstanceChannel : public QObject {
   void showRequested();
 
  private:
-  void AcceptConnection();
-  void ReadRequest(QLocalSocket* socket);
-  QLocalServer* server_;
+  struct Listener;  // the platform's listening end
+  std::unique_ptr<Listener> listener_;
   QString error_;
 };
