@@ -302,8 +302,6 @@ QImage StopImage(int size) {
 
 }  // namespace
 
-QPixmap ProgramIconPixmap(int size) { return ToPixmap(MonitorImage(size)); }
-
 QIcon ProgramIcon() {
   // One icon for the whole program: the application, the main window and the tray share its
   // drawings, so each size is drawn once in the program's life.

@@ -10,7 +10,6 @@
 // black, hand-tuned for 16, 22, 24, 32, 48, 64, 128 and 256 pixels and drawn at any size. Every
 // call returns the same icon, which draws a size when it is first asked for.
 QIcon ProgramIcon();
-QPixmap ProgramIconPixmap(int size);
 
 // The three 16 x 16 menu pictures, by their place in the main window's picture list.
 QPixmap ScreenPicture();      // 0: a screen (tray icon, "TV Monitor")
