@@ -16,6 +16,7 @@
 #include "platform/ui/AfterFirstFrame.h"
 #include "platform/ui/KorvelApplication.h"
 #include "platform/ui/SingleInstanceChannel.h"
+#include "platform/ui/StartUpPreparation.h"
 #include "shell/BringToFront.h"
 #include "shell/HoofdschermCycleSettings.h"
 #include "shell/SettingsFiles.h"
@@ -35,7 +36,11 @@ int main(int argc, char** argv) {
   // that runs for months. Sent over the connection instead, a second's change of the clock costs
   // one wake-up, and a full-screen repaint at a ride pass a few milliseconds more.
   if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
+  // The font configuration and the main window's picture are made on the second processor
+  // while the application object connects to the display and the main window is built.
+  StartUpPreparation preparation(THoofdscherm::PictureSize());
   KorvelApplication app(argc, argv);
+  preparation.ApplicationMade();
   // Qt converts and scales large images on its shared thread pool, whose threads end after 30 s
   // without work and are started again at the next ride pass or page: kept, they wait without a
   // wake-up for as long as the program runs.
@@ -78,7 +83,7 @@ int main(int argc, char** argv) {
   SingleInstanceChannel instanceChannel;
 
   HoofdschermCycleSettings cycleSettings;
-  Hoofdscherm = new THoofdscherm;
+  Hoofdscherm = new THoofdscherm([&preparation] { return preparation.TakePicture(); });
   std::unique_ptr<TVMonitorStorage> monitorStorage;
 
   // A normal end by signal takes the same road as "Afsluiten", so the settings are written.

@@ -4,6 +4,7 @@
 
 #include "platform/ui/Artwork.h"
 #include "platform/ui/DrawnIconEngine.h"
+#include "platform/ui/StartUpPreparation.h"
 
 namespace {
 
@@ -80,6 +81,25 @@ TEST(Artwork, DecorativePictureFillsWhateverSizeItIsGiven) {
     EXPECT_EQ(Coverage(picture.toImage()), 1.0);
   }
   EXPECT_TRUE(DecorativePicture(QSize(0, 374)).isNull());
+}
+
+// The picture drawn on the start-up thread is the one the window would draw itself, handed over
+// once.
+TEST(StartUpPreparation, HandsOverThePictureOnce) {
+  StartUpPreparation preparation(QSize(264, 374));
+  preparation.ApplicationMade();
+  EXPECT_EQ(preparation.TakePicture(), DrawDecorativePicture(QSize(264, 374)));
+  EXPECT_TRUE(preparation.TakePicture().isNull());
+}
+
+// A start that ends before the application object is made (a second start that hands over, an
+// error) neither waits for it nor draws.
+TEST(StartUpPreparation, EndsWithoutTheApplicationObject) {
+  { StartUpPreparation unused(QSize(264, 374)); }
+  StartUpPreparation preparation(QSize(264, 374));
+  EXPECT_TRUE(preparation.TakePicture().isNull());
+  preparation.ApplicationMade();
+  EXPECT_TRUE(preparation.TakePicture().isNull());
 }
 
 }  // namespace

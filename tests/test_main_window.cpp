@@ -29,6 +29,7 @@
 #include "platform/VersionInfo.h"
 #include "platform/ui/Artwork.h"
 #include "platform/ui/MessageDialog.h"
+#include "platform/ui/StartUpPreparation.h"
 #include "shell/HoofdschermCycleSettings.h"
 #include "shell/THoofdscherm.h"
 #include "shell/TSettingsStorage.h"
@@ -89,7 +90,9 @@ class MainWindowTest : public ::testing::Test {
   }
 
   void Start() {
-    Hoofdscherm = new THoofdscherm;
+    StartUpPreparation preparation(THoofdscherm::PictureSize());
+    preparation.ApplicationMade();
+    Hoofdscherm = new THoofdscherm([&preparation] { return preparation.TakePicture(); });
     TVMonitor = new TTVMonitor(cycleSettings_);
     monitorStorage_ = std::make_unique<TVMonitorStorage>(*TVMonitor);
     // The display cycle is a subject of its own; its ticks would read the feed mid-test.
@@ -189,6 +192,24 @@ TEST_F(MainWindowTest, PageFillsTheClientAreaWithPictureAndButton) {
   EXPECT_EQ(Hoofdscherm->Image2->geometry(), QRect(570 - 264, 0, 264, 374));
   EXPECT_TRUE(Hoofdscherm->Image2->hasScaledContents());
   EXPECT_FALSE(Hoofdscherm->Image2->pixmap().isNull());
+}
+
+// Start-up draws the picture beside the window's controls; the window shows what it is handed,
+// and draws its own when that is missing or of another size.
+TEST_F(MainWindowTest, ShowsThePictureDrawnBeforehandOrItsOwn) {
+  const QSize size = THoofdscherm::PictureSize();
+  const QImage drawn = DrawDecorativePicture(size);
+  QImage red(size, QImage::Format_ARGB32_Premultiplied);
+  red.fill(Qt::red);
+  const struct {
+    QImage prepared;
+    QImage shown;
+  } cases[] = {{red, red}, {QImage(), drawn}, {red.scaled(size / 2), drawn}};
+  for (const auto& c : cases) {
+    THoofdscherm window([&c] { return c.prepared; });
+    const QImage shown = window.Image2->pixmap().toImage().convertToFormat(drawn.format());
+    EXPECT_EQ(shown, c.shown) << c.prepared.size().width();
+  }
 }
 
 TEST_F(MainWindowTest, FirstShownInTheMiddleOfTheWorkArea) {

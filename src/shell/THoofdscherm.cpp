@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
@@ -32,7 +33,10 @@ constexpr int kPictureWidth = 264;
 constexpr int kNoTrayNoticeMs = 60 * 1000;
 }  // namespace
 
-THoofdscherm::THoofdscherm(QWidget* parent) : QMainWindow(parent) {
+THoofdscherm::THoofdscherm(QWidget* parent) : THoofdscherm([] { return QImage(); }, parent) {}
+
+THoofdscherm::THoofdscherm(const std::function<QImage()>& preparedPicture, QWidget* parent)
+    : QMainWindow(parent) {
   setObjectName(QStringLiteral("Hoofdscherm"));
   setWindowIcon(ProgramIcon());
   QFont font(QStringLiteral("Arial"));
@@ -65,7 +69,6 @@ THoofdscherm::THoofdscherm(QWidget* parent) : QMainWindow(parent) {
   Image2 = new QLabel(TabSheet1);
   Image2->setObjectName(QStringLiteral("Image2"));
   Image2->setScaledContents(true);  // stretched, proportions not kept
-  Image2->setPixmap(DecorativePicture(QSize(kPictureWidth, kClientHeight)));
   Image2->setGeometry(kClientWidth - kPictureWidth, 0, kPictureWidth, kClientHeight);
   Image2->lower();  // the controls' right ends reach over the picture's edge
 
@@ -77,10 +80,17 @@ THoofdscherm::THoofdscherm(QWidget* parent) : QMainWindow(parent) {
   setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
   CentreInWorkArea();
 
+  // Asked for as late as possible: it may still be being drawn elsewhere.
+  const QImage picture = preparedPicture();
+  Image2->setPixmap(picture.size() == PictureSize() ? QPixmap::fromImage(picture)
+                                                    : DecorativePicture(PictureSize()));
+
   // The settings file is read once the window is built, before its creation handler.
   CreateStorage();
   FormCreate();
 }
+
+QSize THoofdscherm::PictureSize() { return {kPictureWidth, kClientHeight}; }
 
 THoofdscherm::~THoofdscherm() {
   delete PopupMenu1;

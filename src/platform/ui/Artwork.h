@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <QSize>
 
@@ -24,3 +25,5 @@ QPixmap StopPicture(int size);
 // The decorative picture beside the settings: a taxi in a calm night city, drawn for the given
 // size (it is shown stretched over the right edge of the settings page).
 QPixmap DecorativePicture(QSize size);
+// The same as an image, which any thread may draw (it uses no font).
+QImage DrawDecorativePicture(QSize size);

@@ -5,7 +5,6 @@
 #include <QRadialGradient>
 #include <cmath>
 #include <cstdint>
-#include <utility>
 
 #include "platform/ui/Artwork.h"
 
@@ -296,7 +295,9 @@ void DrawStreetLamp(QPainter& painter, double x, double ground, double height, d
 
 }  // namespace
 
-QPixmap DecorativePicture(QSize size) {
+QPixmap DecorativePicture(QSize size) { return QPixmap::fromImage(DrawDecorativePicture(size)); }
+
+QImage DrawDecorativePicture(QSize size) {
   if (size.isEmpty()) return {};
   QImage image(size, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::black);
@@ -317,5 +318,5 @@ QPixmap DecorativePicture(QSize size) {
   DrawStreetLamp(painter, w * 0.86, horizon + h * 0.01, h * 0.26, unit);
   DrawTaxi(painter, QPointF(w * 0.12, h * 0.90), w * 0.70);
   painter.end();
-  return QPixmap::fromImage(std::move(image));
+  return image;
 }
