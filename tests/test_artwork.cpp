@@ -39,7 +39,9 @@ TEST(DrawnIconEngine, DrawsEachSizeOnceWhenFirstAskedFor) {
   });
   const QIcon icon(engine);
   EXPECT_EQ(drawings, 0);
-  EXPECT_TRUE(icon.availableSizes().isEmpty());  // scalable: a window gets Qt's four sizes
+  // The sizes a window and a D-Bus tray icon get: listed, not drawn before they are asked for.
+  EXPECT_EQ(icon.availableSizes(), (QList<QSize>{QSize(16, 16), QSize(32, 32), QSize(48, 48)}));
+  EXPECT_EQ(drawings, 0);
 
   const QImage small = icon.pixmap(QSize(16, 16)).toImage();
   EXPECT_EQ(icon.pixmap(QSize(16, 16)).toImage(), small);

@@ -76,6 +76,13 @@ window_names() {
     printf '"%s" ' "$(xdotool getwindowname "$id" 2>/dev/null)"
   done
 }
+# The processes that run from the program folder, with their states: which copy is up, which hangs.
+folder_processes() {
+  local pid
+  for pid in $(pgrep -f "^$E2E_FOLDER/" 2>/dev/null); do
+    printf '[%s %s] ' "$(ps -o stat=,args= -p "$pid" 2>/dev/null)" "$pid"
+  done
+}
 notice_dialog() { the_visible_window '^Nieuwe versie is beschikbaar$'; }
 info_box() { the_visible_window '^Korvel® informatie$'; }
 
@@ -83,7 +90,8 @@ info_box() { the_visible_window '^Korvel® informatie$'; }
 # en installeer" in the notice dialog, up to the box that says the updater starts.
 click_through_update() {
   local main dialog menu_height
-  wait_until 15 the_visible_window "$1" || fail "main window ($1) not shown"
+  wait_until 15 the_visible_window "$1" ||
+    fail "main window ($1) not shown; windows: $(window_names); programs: $(folder_processes)"
   main=$(the_visible_window "$1")
   # The settings page lies below the menu bar; the button at 16,248 (209 x 33) on it.
   menu_height=$(($(window_geometry "$main" | cut -d' ' -f4) - 374))

@@ -46,4 +46,8 @@ void DrawnIconEngine::paint(QPainter* painter, const QRect& rect, QIcon::Mode mo
 
 QIconEngine* DrawnIconEngine::clone() const { return new DrawnIconEngine(*this); }
 
+QList<QSize> DrawnIconEngine::availableSizes(QIcon::Mode, QIcon::State) {
+  return {QSize(16, 16), QSize(32, 32), QSize(48, 48)};
+}
+
 QString DrawnIconEngine::key() const { return QStringLiteral("DrawnIconEngine"); }

@@ -6,9 +6,11 @@
 #include <map>
 
 // An icon drawn in code, one size at a time, when a window, the tray or a menu first asks for
-// that size; each drawing is kept for the next request. It lists no fixed sizes, as a scalable
-// icon does: an X11 window then gets the four sizes Qt sends for such icons, not every size the
-// drawing knows.
+// that size; each drawing is kept for the next request. Any size can be asked for; it lists the
+// three sizes of a desktop icon (16, 32 and 48), which are what Qt hands to the desktop for each
+// window (_NET_WM_ICON on X11) and for a tray icon over D-Bus. A scalable icon that listed none
+// would get Qt's 16, 32, 64 and 128: five times the pixels to draw, send and have the window
+// manager read at every window's start, for sizes a task bar scales down again.
 class DrawnIconEngine : public QIconEngine {
  public:
   using Draw = std::function<QImage(int side)>;
@@ -19,6 +21,7 @@ class DrawnIconEngine : public QIconEngine {
   QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override;
   QIconEngine* clone() const override;
   QString key() const override;
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override;
 
   // How many sizes have been drawn (each at most once).
   int DrawnCount() const { return static_cast<int>(drawn_.size()); }
