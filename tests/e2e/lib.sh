@@ -248,8 +248,9 @@ pixel_at() {
 
 have_xwd() { command -v xwd >/dev/null; }
 
-# The sizes of the pictures in a window's icon (_NET_WM_ICON), as "WxH WxH ...": xprop draws
-# each picture under a line "Icon (W x H):".
+# The sizes of the pictures in a window's icon (_NET_WM_ICON), as "WxH WxH ...": xprop heads
+# each picture it draws with "Icon (W x H):".
 window_icon_sizes() {
-  xprop -id "$1" _NET_WM_ICON | grep -o "Icon ([0-9]* x [0-9]*)" | tr -d " Icon()" | paste -sd " "
+  xprop -id "$1" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' |
+    sed 's/^Icon (\([0-9]*\) x \([0-9]*\))$/\1x\2/' | paste -sd ' '
 }

@@ -9,7 +9,7 @@
 // that size; each drawing is kept for the next request. Any size can be asked for; it lists the
 // three sizes of a desktop icon (16, 32 and 48), which are what Qt hands to the desktop for each
 // window (_NET_WM_ICON on X11) and for a tray icon over D-Bus. A scalable icon that listed none
-// would get Qt's 16, 32, 64 and 128: five times the pixels to draw, send and have the window
+// would get Qt's 16, 32, 64 and 128: six times the pixels to draw, send and have the window
 // manager read at every window's start, for sizes a task bar scales down again.
 class DrawnIconEngine : public QIconEngine {
  public:
