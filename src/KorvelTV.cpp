@@ -36,8 +36,9 @@ int main(int argc, char** argv) {
   // that runs for months. Sent over the connection instead, a second's change of the clock costs
   // one wake-up, and a full-screen repaint at a ride pass a few milliseconds more.
   if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
-  // The font configuration and the main window's picture are made on the second processor
-  // while the application object connects to the display and the main window is built.
+  // The font configuration is read on the second processor while the application object
+  // connects to the display, and the main window's picture is drawn there while the window is
+  // built.
   StartUpPreparation preparation(THoofdscherm::PictureSize());
   KorvelApplication app(argc, argv);
   preparation.ApplicationMade();

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <atomic>
+#include <future>
+#include <thread>
 
 #include "platform/ui/Artwork.h"
 #include "platform/ui/DrawnIconEngine.h"
@@ -102,6 +105,22 @@ TEST(StartUpPreparation, EndsWithoutTheApplicationObject) {
   EXPECT_TRUE(preparation.TakePicture().isNull());
   preparation.ApplicationMade();
   EXPECT_TRUE(preparation.TakePicture().isNull());
+}
+
+// fontconfig's first read of its configuration breaks its shared state when two threads make it
+// at once: the main thread's windows wait until the start-up thread's read is done.
+TEST(StartUpPreparation, ApplicationMadeReturnsOnceTheFontsAreRead) {
+  std::promise<void> open;
+  std::shared_future<void> gate = open.get_future().share();
+  std::atomic<bool> read = false;
+  StartUpPreparation preparation(QSize(264, 374), [gate, &read] {
+    gate.wait();
+    read = true;
+  });
+  std::thread opener([&open] { open.set_value(); });
+  preparation.ApplicationMade();
+  EXPECT_TRUE(read);
+  opener.join();
 }
 
 }  // namespace

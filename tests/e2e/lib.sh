@@ -16,6 +16,7 @@ E2E_APP_PID=
 e2e_cleanup() {
   local status=$?
   if [ -n "$E2E_APP_PID" ]; then
+    [ "$status" = 0 ] || program_state >&2
     kill -KILL "$E2E_APP_PID" 2>/dev/null || true
     wait "$E2E_APP_PID" 2>/dev/null || true
   fi
@@ -27,6 +28,28 @@ e2e_cleanup() {
   if [ "${E2E_KEEP:-0}" = 1 ]; then echo "kept $E2E_DIR"; else rm -rf "$E2E_DIR"; fi
 }
 trap e2e_cleanup EXIT
+
+# After a failure: whether the program still ran, and if so where each of its threads was (a hang
+# at start shows no window and prints nothing), or how it ended.
+program_state() {
+  if kill -0 "$E2E_APP_PID" 2>/dev/null; then
+    echo "--- the program (pid $E2E_APP_PID) still runs; its threads:"
+    if command -v gdb >/dev/null; then
+      timeout 60 gdb -batch -p "$E2E_APP_PID" -ex 'thread apply all bt 30' 2>&1 |
+        grep -E '^(Thread|#)' || true
+    else
+      grep -H . /proc/"$E2E_APP_PID"/task/*/wchan 2>/dev/null || true
+    fi
+  else
+    local ended=0
+    wait "$E2E_APP_PID" 2>/dev/null || ended=$?
+    if ((ended > 128)); then
+      echo "--- the program ended by signal $((ended - 128))"
+    else
+      echo "--- the program ended with status $ended"
+    fi
+  fi
+}
 
 fail() {
   echo "FAIL: $*" >&2
