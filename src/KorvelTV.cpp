@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -41,6 +42,10 @@ int main(int argc, char** argv) {
   // built.
   StartUpPreparation preparation(THoofdscherm::PictureSize());
   KorvelApplication app(argc, argv);
+  // A thread still painting when the application object goes (a second start that hands over
+  // ends at once) would start Qt's thread pool after the application stopped it: the process
+  // then aborts at its end.
+  const auto endPreparation = qScopeGuard([&preparation] { preparation.End(); });
   preparation.ApplicationMade();
   // Qt converts and scales large images on its shared thread pool, whose threads end after 30 s
   // without work and are started again at the next ride pass or page: kept, they wait without a

@@ -19,7 +19,9 @@ StartUpPreparation::StartUpPreparation(QSize pictureSize, std::function<void()> 
         Prepare(pictureSize, readFonts);
       }) {}
 
-StartUpPreparation::~StartUpPreparation() {
+StartUpPreparation::~StartUpPreparation() { End(); }
+
+void StartUpPreparation::End() {
   {
     const std::lock_guard lock(mutex_);
     dropped_ = true;

@@ -22,7 +22,7 @@ class StartUpPreparation {
  public:
   explicit StartUpPreparation(QSize pictureSize,
                               std::function<void()> readFonts = ReadFontConfiguration);
-  ~StartUpPreparation();  // drops what was not taken and waits for the thread
+  ~StartUpPreparation();  // calls End()
   StartUpPreparation(const StartUpPreparation&) = delete;
   StartUpPreparation& operator=(const StartUpPreparation&) = delete;
 
@@ -32,6 +32,10 @@ class StartUpPreparation {
   // Waits for the work and hands over the picture; a null image when the application was never
   // made, and at a second call.
   QImage TakePicture();
+  // Drops what was not taken and waits for the thread. The picture is painted with the
+  // application's help (Qt fills gradients on its global thread pool): call this before the
+  // application object is destroyed, on every way out of main().
+  void End();
 
  private:
   // Runs on the thread.
