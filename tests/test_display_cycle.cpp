@@ -32,7 +32,9 @@ class FakeViews : public CycleViews {
   int pendingEventRuns = 0;
   int stopAfterRuns = -1;  // ProcessPendingEvents says "stop" from this run on
   int ridesRead = 0;
-  int gridShowings = 0, gridHidings = 0;
+  int gridShowings = 0, gridHidings = 0, gridRedraws = 0;
+  // What the area showed each time the reading let events run.
+  QStringList showingWhileReading;
 
   void ShowGrid() override {
     gridShown = true;
@@ -41,6 +43,10 @@ class FakeViews : public CycleViews {
   void HideGrid() override {
     gridShown = false;
     ++gridHidings;
+  }
+  void RedrawGrid() override {
+    EXPECT_TRUE(gridShown) << "only a list on the screen is drawn again";
+    ++gridRedraws;
   }
   void ShowPage(const QString& path) override {
     page = path.section(u'/', -1);
@@ -55,6 +61,7 @@ class FakeViews : public CycleViews {
   void HidePage() override { pageShown = false; }
   void SetColumnTitle(int position, const QString& caption) override { titles[position] = caption; }
   bool ProcessPendingEvents() override {
+    showingWhileReading << showing();
     ++pendingEventRuns;
     return stopAfterRuns < 0 || pendingEventRuns < stopAfterRuns;
   }
@@ -173,8 +180,8 @@ TEST_F(DisplayCycleTest, EveryRideListFollowsAFreshReadingAndTheIntervalsFollowT
   EXPECT_EQ(cycle.Timer1.interval(), 10 * 60 * 1000);
 }
 
-// A ride pass over the feed the list on screen was read from leaves the list alone: hiding and
-// showing it again would only send the same screen to the display once more.
+// A ride pass over the feed the list on screen was read from does not read it into the list
+// again, but draws the list again: a picture the display lost is mended by the next pass.
 TEST_F(DisplayCycleTest, TheListIsShownAgainOnlyWhenItsFeedChanged) {
   settings.nooit = true;
   writeFeed({1, 2});
@@ -182,6 +189,7 @@ TEST_F(DisplayCycleTest, TheListIsShownAgainOnlyWhenItsFeedChanged) {
   const int hidings = views.gridHidings;
   EXPECT_EQ(ticks(2), "R R");
   EXPECT_EQ(views.gridShowings, 1) << "the same feed must not show the list again";
+  EXPECT_EQ(views.gridRedraws, 2) << "each pass over the same feed draws the list again";
   EXPECT_EQ(views.gridHidings, hidings);
   EXPECT_EQ(views.ridesRead, 3) << "each pass read the feed all the same";
   EXPECT_EQ(table.RecordCount(), 2);
@@ -210,6 +218,30 @@ TEST_F(DisplayCycleTest, TheListIsShownAgainOnlyWhenItsFeedChanged) {
   writeFeed({1, 2, 3});
   EXPECT_EQ(ticks(1), "R") << "the list read before the failure is shown again";
   EXPECT_EQ(views.gridShowings, 4);
+}
+
+// While a pass reads the feed and lets events run, the screen keeps what it showed: the list as
+// last read or the page before the pass, never an empty area or a half-read list.
+TEST_F(DisplayCycleTest, ScreenKeepsWhatItShowedWhileTheFeedIsRead) {
+  writeFeed({1, 2});
+  writePages({1});
+  EXPECT_EQ(ticks(1), "R");
+  writeFeed({1, 2, 3});
+  EXPECT_EQ(ticks(2), "P1 R");
+  EXPECT_EQ(table.RecordCount(), 3);
+  writeFeed({4, 5, 6, 7});
+  settings.nooit = true;
+  views.showingWhileReading.clear();
+  EXPECT_EQ(ticks(1), "R");
+  EXPECT_EQ(views.showingWhileReading, QStringList(4, QStringLiteral("R")));
+  EXPECT_EQ(table.ride(0).Ritnummer, 4);
+
+  // From a page: the page stays until the list replaces it.
+  settings.nooit = false;
+  writeFeed({8});
+  views.showingWhileReading.clear();
+  EXPECT_EQ(ticks(2), "P1 R");
+  EXPECT_EQ(views.showingWhileReading, QStringList{QStringLiteral("P1")});
 }
 
 TEST_F(DisplayCycleTest, MissingFeedShowsNothingAndKeepsTheTable) {

@@ -342,7 +342,15 @@ TEST_F(MainWindowTest, TrayIconCarriesTooltipMenuAndDoubleClick) {
 // ---------------------------------------------------------------------------------------------
 // The state table of the tray and the menus.
 
-enum class Event { kHide, kTrayMonitor, kDetails, kDoubleClick, kSingleClick, kMonitorCloses };
+enum class Event {
+  kHide,
+  kTrayMonitor,
+  kDetails,
+  kDoubleClick,
+  kSingleClick,
+  kMonitorCloses,
+  kTrayComes
+};
 
 struct StateCase {
   const char* name;
@@ -388,6 +396,9 @@ TEST_P(StateTableTest, EventLeavesWindowsAsTheTableSays) {
     case Event::kMonitorCloses:
       TVMonitor->Sluiten1Click();
       break;
+    case Event::kTrayComes:
+      Hoofdscherm->AddTrayIcon();  // as when the panel comes up after the program
+      break;
   }
   QCoreApplication::processEvents();
 
@@ -409,6 +420,9 @@ INSTANTIATE_TEST_SUITE_P(
     Tray, StateTableTest,
     ::testing::Values(
         StateCase{"HideWithTray", true, kYes, kNo, Event::kHide, kNo, kNo},
+        // Minimised only for want of a notification area: hidden as soon as there is one.
+        StateCase{"TrayComesHidesMinimisedMain", false, kMin, kYes, Event::kTrayComes, kNo, kYes},
+        StateCase{"TrayComesLeavesShownMain", false, kYes, kNo, Event::kTrayComes, kYes, kNo},
         StateCase{"HideWithTrayLeavesMonitor", true, kYes, kYes, Event::kHide, kNo, kYes},
         StateCase{"HideWithoutTrayMinimises", false, kYes, kNo, Event::kHide, kMin, kNo},
         StateCase{"HideWithoutTrayLeavesMonitor", false, kYes, kYes, Event::kHide, kMin, kYes},

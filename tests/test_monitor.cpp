@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
 #include <functional>
@@ -348,6 +349,23 @@ TEST_F(MonitorTest, DoubleClickOnTheBareWindowCloses) {
   EXPECT_FALSE(monitor.isVisible());
 }
 
+// A window manager may refuse to bring the main window back while a button is down on a window
+// that has gone (GNOME's does): a double click closes the list only once its button is up.
+TEST_F(MonitorTest, DoubleClickClosesOnceTheButtonIsUp) {
+  std::vector<Qt::MouseButtons> buttonsAtClose;
+  QObject::connect(&monitor, &QDialog::finished,
+                   [&] { buttonsAtClose.push_back(QGuiApplication::mouseButtons()); });
+  monitor.HideGrid();
+  const QPoint bar = monitor.Panel1.mapTo(&monitor, QPoint(monitor.Panel1.width() / 2, 20));
+  for (const QPoint pos : {bar, QPoint(500, 500)}) {
+    monitor.show();
+    Render();
+    QTest::mouseDClick(monitor.windowHandle(), Qt::LeftButton, {}, pos);
+    EXPECT_FALSE(monitor.isVisible());
+  }
+  EXPECT_EQ(buttonsAtClose, std::vector<Qt::MouseButtons>(2, Qt::NoButton));
+}
+
 TEST_F(MonitorTest, RightClickOnTheGridOffersSluiten) {
   Fill({MakeRide(1, At(10, 15), At(10, 20))});
   Render();
@@ -585,8 +603,8 @@ TEST_F(RidePassScreenTest, NoBlackFrameWhileTheListIsReadAgain) {
   ASSERT_EQ(OnScreen(), kSilver);
   std::vector<QColor> during;
   monitor.Probe = [&] {
-    // The pass hid the grid, and the events handled here include its repaint.
-    if (!monitor.DBGrid1.isVisibleTo(&monitor)) during.push_back(OnScreen());
+    // The events handled here include any repaint the pass asked for so far.
+    during.push_back(OnScreen());
   };
   RewriteFeed();
   monitor.Timer1Timer();
@@ -598,7 +616,25 @@ TEST_F(RidePassScreenTest, NoBlackFrameWhileTheListIsReadAgain) {
   EXPECT_EQ(OnScreen(), kSilver);
 }
 
-TEST_F(RidePassScreenTest, WithoutAFeedTheAreaTurnsBlackAfterTheBound) {
+// The display may have lost a picture (a compositing window manager under load): a pass over the
+// feed the list was read from draws the whole list again.
+TEST_F(RidePassScreenTest, PassOverTheSameFeedDrawsTheListAgain) {
+  struct PaintCount : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } count;
+  QCoreApplication::processEvents();
+  monitor.DBGrid1.viewport()->installEventFilter(&count);
+  monitor.Timer1Timer();
+  QCoreApplication::processEvents();
+  EXPECT_GE(count.paints, 1);
+  EXPECT_EQ(OnScreen(), kSilver);
+}
+
+TEST_F(RidePassScreenTest, WithoutAFeedTheAreaTurnsBlack) {
   ASSERT_EQ(OnScreen(), kSilver);
   folder.remove(QStringLiteral("KorvelTV/XML/TV_KORVEL.XML"));
   monitor.Timer1Timer();

@@ -1,5 +1,7 @@
 #include "feed/Brello.h"
 
+#include <utility>
+
 #include "platform/KorvelError.h"
 
 void Brello::Open() {
@@ -28,6 +30,17 @@ void Brello::Append(Ride ride) {
   rides_.push_back(std::move(ride));
   recNo_ = row + 1;
   Q_EMIT appended(row);
+}
+
+void Brello::TakeContentsOf(Brello& other) {
+  if (&other == this) return;
+  Q_EMIT aboutToReset();
+  Q_EMIT other.aboutToReset();
+  active_ = std::exchange(other.active_, false);
+  rides_ = std::exchange(other.rides_, {});
+  recNo_ = std::exchange(other.recNo_, 0);
+  Q_EMIT other.reset();
+  Q_EMIT reset();
 }
 
 void Brello::First() { recNo_ = rides_.empty() ? 0 : 1; }

@@ -44,6 +44,9 @@ class Brello : public QObject {
   void Close();
   // Posts a record as the last ride of the table; the table must be open.
   void Append(Ride ride);
+  // Replaces the whole content by the other table's, which is left closed and empty: a reading
+  // into a table of its own reaches a shown table in one step.
+  void TakeContentsOf(Brello& other);
 
   int RecordCount() const { return static_cast<int>(rides_.size()); }
   const Ride& ride(int index) const { return rides_.at(static_cast<size_t>(index)); }

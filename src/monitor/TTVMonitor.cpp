@@ -8,11 +8,11 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
 #include <algorithm>
+#include <utility>
 
 #include "feed/RideDisplay.h"
 #include "monitor/GridCellDelegate.h"
@@ -35,10 +35,6 @@ constexpr int kLabelFontPixels = 27;
 constexpr int kCellTextInset = 2;
 // A 32-bit whole number takes at most 11 characters ("-2147483648").
 constexpr int kIntegerDisplayWidth = 11;
-// How long the area above the bar may keep the last list while a ride pass reads the feed. A
-// reading takes a few to some tens of milliseconds; one that takes longer shows black, as the
-// hidden views ask.
-constexpr int kViewAreaHoldMs = 250;
 // How often a ride pass lets pending window events run.
 constexpr qint64 kPendingEventsEveryMs = 20;
 
@@ -146,10 +142,6 @@ TTVMonitor::TTVMonitor(CycleSettings& settings, QWidget* parent)
   connect(&BrelloPub, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { PopupAt(*BrelloPub.viewport(), pos); });
   BrelloPub.hide();
-
-  viewAreaHold_.setSingleShot(true);
-  viewAreaHold_.setInterval(kViewAreaHoldMs);
-  connect(&viewAreaHold_, &QTimer::timeout, this, &TTVMonitor::ReleaseViewArea);
 
   SetScale(MonitorScale::ForScreen(screen()));
 }
@@ -285,26 +277,27 @@ void TTVMonitor::Sluiten1Click() { close(); }
 void TTVMonitor::ShowGrid() {
   DBGrid1.show();
   DBGrid1.scrollToTop();
-  ReleaseViewArea();
+  RedrawViewArea();
 }
 
-void TTVMonitor::HideGrid() {
-  if (DBGrid1.isVisible()) HoldViewArea();
-  DBGrid1.hide();
-}
+void TTVMonitor::HideGrid() { DBGrid1.hide(); }
+
+void TTVMonitor::RedrawGrid() { RedrawViewArea(); }
 
 void TTVMonitor::ShowPage(const QString& path) {
   BrelloPub.setGeometry(ViewArea());
   BrelloPub.show();
   BrelloPub.raise();
-  // The page is first drawn once it is loaded (or, should the loading fail, empty).
-  ReleaseViewArea();
   BrelloPub.ShowPage(path);
+  RedrawViewArea();
 }
 
-void TTVMonitor::HidePage() {
-  if (BrelloPub.isVisible()) HoldViewArea();
-  BrelloPub.hide();
+void TTVMonitor::HidePage() { BrelloPub.hide(); }
+
+void TTVMonitor::RedrawViewArea() {
+  // Not only what Qt knows to have changed: a compositing window manager that missed an earlier
+  // picture (seen under load) shows the area whole again once it gets this one.
+  update(ViewArea());
 }
 
 void TTVMonitor::ShareClockWakeUp() {
@@ -322,21 +315,6 @@ void TTVMonitor::ShareClockWakeUp() {
   if (Cycle.Inter.remainingTime() >= nextClockTick - kJitterMs) return;
   Cycle.Inter.start();
   Cycle.InterTimer();
-}
-
-void TTVMonitor::HoldViewArea() {
-  if (viewAreaHold_.isActive()) return;
-  // The window then paints only the bar: the area above it keeps the pixels it has, while the
-  // clock in the bar goes on.
-  setAttribute(Qt::WA_OpaquePaintEvent, true);
-  viewAreaHold_.start();
-}
-
-void TTVMonitor::ReleaseViewArea() {
-  if (!testAttribute(Qt::WA_OpaquePaintEvent)) return;
-  viewAreaHold_.stop();
-  setAttribute(Qt::WA_OpaquePaintEvent, false);
-  update(ViewArea());
 }
 
 void TTVMonitor::SetColumnTitle(int position, const QString& caption) {
@@ -417,14 +395,6 @@ void TTVMonitor::closeEvent(QCloseEvent* event) {
   if (event->isAccepted()) Q_EMIT closeGranted();
 }
 
-void TTVMonitor::paintEvent(QPaintEvent* event) {
-  // Outside a hold the window's own background fill paints it black.
-  if (!testAttribute(Qt::WA_OpaquePaintEvent)) return;
-  QPainter painter(this);
-  const QRegion bar = event->region().subtracted(ViewArea());
-  for (const QRect& rect : bar) painter.fillRect(rect, palette().color(QPalette::Window));
-}
-
 void TTVMonitor::keyPressEvent(QKeyEvent* event) {
   // The wall display closes only by its own commands, not by the dialog's Escape key.
   if (event->key() == Qt::Key_Escape) {
@@ -436,13 +406,47 @@ void TTVMonitor::keyPressEvent(QKeyEvent* event) {
 
 void TTVMonitor::mouseDoubleClickEvent(QMouseEvent* event) {
   event->accept();
-  FormDblClick();
+  CloseAtRelease(&TTVMonitor::FormDblClick);
+}
+
+void TTVMonitor::mouseReleaseEvent(QMouseEvent* event) {
+  if (RunPendingClose()) {
+    event->accept();
+    return;
+  }
+  QDialog::mouseReleaseEvent(event);
 }
 
 bool TTVMonitor::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == &Panel1 && event->type() == QEvent::MouseButtonDblClick) {
-    Panel1DblClick();
-    return true;
+  if (watched == &Panel1) {
+    switch (event->type()) {
+      case QEvent::MouseButtonDblClick:
+        CloseAtRelease(&TTVMonitor::Panel1DblClick);
+        return true;
+      case QEvent::MouseButtonRelease:
+        if (RunPendingClose()) return true;
+        break;
+      default:
+        break;
+    }
   }
   return QDialog::eventFilter(watched, event);
+}
+
+void TTVMonitor::CloseAtRelease(void (TTVMonitor::*handler)()) {
+  // The button is already up when no button is known to be down (a double click made by a
+  // program, or one whose release the window did not get).
+  if (QGuiApplication::mouseButtons() == Qt::NoButton) {
+    pendingClose_ = nullptr;
+    (this->*handler)();
+    return;
+  }
+  pendingClose_ = handler;
+}
+
+bool TTVMonitor::RunPendingClose() {
+  const auto handler = std::exchange(pendingClose_, nullptr);
+  if (!handler) return false;
+  (this->*handler)();
+  return true;
 }

@@ -74,6 +74,7 @@ class TTVMonitor : public QDialog, public CycleViews {
   // CycleViews.
   void ShowGrid() override;
   void HideGrid() override;
+  void RedrawGrid() override;
   void ShowPage(const QString& path) override;
   void HidePage() override;
   void SetColumnTitle(int position, const QString& caption) override;
@@ -96,9 +97,9 @@ class TTVMonitor : public QDialog, public CycleViews {
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -108,20 +109,23 @@ class TTVMonitor : public QDialog, public CycleViews {
   void FitRowHeights();
   void DrawCell(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index);
   void PopupAt(QWidget& widget, const QPoint& pos);
-  // A ride pass hides the views, reads the feed while handling events and shows the list again;
-  // meanwhile the area above the bar keeps what it showed, so no black frame reaches the screen
-  // between two showings of the list. A view shown again, or the bound, ends the hold.
-  void HoldViewArea();
-  void ReleaseViewArea();
+  // Draws the whole area above the bar anew, so that the display gets every pixel of it.
+  void RedrawViewArea();
   // Lets the heading timer's tick ride on the clock's wake-up (see the .cpp).
   void ShareClockWakeUp();
   // Covers the work area again when it changes.
   void FollowWorkArea(const QRect& area);
 
+  // A double click closes the window once its button is up again: a window manager may refuse to
+  // bring the main window back while a button is down on a window that has gone (GNOME's does).
+  void CloseAtRelease(void (TTVMonitor::*handler)());
+  bool RunPendingClose();
+
   bool shownBefore_ = false;
+  void (TTVMonitor::*pendingClose_)() =
+      nullptr;  // the double-click handler waiting for the release
   MonitorScale scale_;
-  QTimer viewAreaHold_;       // the bound of a hold: a slow or failed reading shows black after it
-  GridLayout appliedLayout_;  // heading font and colour of the layout last applied
+  GridLayout appliedLayout_;      // heading font and colour of the layout last applied
   QElapsedTimer sinceEventPass_;  // a ride pass's last event pass (see ProcessPendingEvents)
 };
 

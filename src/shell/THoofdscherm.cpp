@@ -190,6 +190,9 @@ void THoofdscherm::AddTrayIcon() {
             if (reason == QSystemTrayIcon::DoubleClick) TrayIcon1DblClick();
           });
   TrayIcon1->show();
+  // Minimised only because there was nothing else to come back from: now hidden, as it is when
+  // the notification area was there first, with no task-bar button.
+  if (isVisible() && isMinimized()) hide();
 }
 
 void THoofdscherm::CreateFolders() {

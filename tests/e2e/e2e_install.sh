@@ -64,6 +64,8 @@ grep -qxF "Exec=\"$prefix/korvel-tv-start\"" "$entry" || fail "autostart entry d
 desktop-file-validate "$entry" || fail "autostart entry not valid"
 grep -qxF "Exec=\"$prefix/korvel-tv-start\" --show" "$menu_entry" || fail "no application menu entry"
 grep -qx 'Name=Korvel TV' "$menu_entry" || fail "the menu entry is not called Korvel TV"
+# The windows' class (see e2e_startup) ties them to the entry.
+grep -qx 'StartupWMClass=KorvelTV' "$menu_entry" || fail "the menu entry does not name the windows' class"
 desktop-file-validate "$menu_entry" || fail "application menu entry not valid"
 if command -v systemd-analyze >/dev/null; then
   systemd-analyze --user verify "$unit" 2>"$E2E_DIR/verify.log" || { cat "$E2E_DIR/verify.log" >&2; fail "service file not valid"; }

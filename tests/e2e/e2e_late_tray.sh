@@ -42,6 +42,32 @@ no_box || fail "a box was shown although a notification area came"
 stop_program
 stop_display
 
+# --- The monitor shown at start, the notification area later: the main window, minimised while
+# there was nothing else to come back from, is hidden once the icon is there (no task-bar button),
+# as when the area was there first.
+rm -rf "$E2E_FOLDER"
+make_program_folder
+add_monitor_settings_and_feed
+start_bare_display
+start_program
+wait_until 15 visible_window "$monitor_title" || fail "monitor not shown with AutoBrello on"
+# Every window of that title, mapped or not, and its ICCCM state (1 normal, 3 iconic; none or
+# 0 when withdrawn).
+main_states() {
+  local id
+  for id in $(find_windows --name "$main_title"); do
+    xprop -id "$id" WM_STATE | sed -n 's/^[[:space:]]*window state: //p'
+  done
+}
+main_iconic() { main_states | grep -qx Iconic; }
+wait_until 10 main_iconic || fail "main window not minimised beside the monitor: $(main_states)"
+start_window_manager
+wait_until 15 tray_has_icon || fail "the icon did not dock in the notification area that came later"
+main_withdrawn() { ! main_states | grep -qxE 'Iconic|Normal'; }
+wait_until 10 main_withdrawn || fail "main window still $(main_states) with the icon there"
+stop_program
+stop_display
+
 # --- No notification area at all, the monitor shown at start.
 rm -rf "$E2E_FOLDER"
 make_program_folder

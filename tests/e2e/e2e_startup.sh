@@ -16,6 +16,9 @@ wait_until 10 tray_has_icon || fail "no icon in the notification area"
 # The window manager gets the three desktop icon sizes, not the larger ones it would scale down.
 icons=$(window_icon_sizes "$(the_visible_window '^Korvel® Brello - v1\.0\.0\.0$')")
 [ "$icons" = "16x16 32x32 48x48" ] || fail "window icon sizes: '$icons'"
+# The class the menu entry names in StartupWMClass, so a desktop shows "Korvel TV" for the windows.
+class=$(xprop -id "$(the_visible_window '^Korvel® Brello - v1\.0\.0\.0$')" WM_CLASS)
+[ "$class" = 'WM_CLASS(STRING) = "KorvelTV.bin", "KorvelTV"' ] || fail "window class: $class"
 # What only the update check and the pages use is not loaded at start: libcurl (with the TLS,
 # Kerberos and LDAP libraries it brings) and Qt's picture reader plugins; nor Qt's network module,
 # which the hand-over between two starts does without.

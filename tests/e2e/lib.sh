@@ -9,6 +9,7 @@ export E2E_FEEDCHECK=${2:-}
 E2E_DIR=$(mktemp -d /tmp/korvel-e2e.XXXXXX)
 E2E_XVFB_PID=
 E2E_ICEWM_PID=
+E2E_BUS_PIDS=
 E2E_APP_PID=
 
 # Only the processes this run started are ended: the program first, then the window manager and
@@ -114,6 +115,30 @@ start_window_manager() {
   try_start_window_manager || fail "icewm did not come up with its notification area"
 }
 
+# GNOME Shell on X11 on a bare display of its own, as the TV PC's default desktop shows it: in a
+# session bus of its own, with a private bus standing in for the system bus (without one it ends
+# at start), drawn in software. Ended by stop_display with the server.
+start_gnome_shell() {
+  start_bare_display
+  local bus
+  for bus in system session; do
+    dbus-daemon --session --fork --address="unix:path=$E2E_DIR/$bus.bus" --print-pid=1 \
+      >"$E2E_DIR/$bus.bus.pid" || fail "no private $bus bus"
+    E2E_BUS_PIDS="$E2E_BUS_PIDS $(cat "$E2E_DIR/$bus.bus.pid")"
+  done
+  export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$E2E_DIR/system.bus
+  export DBUS_SESSION_BUS_ADDRESS=unix:path=$E2E_DIR/session.bus
+  LIBGL_ALWAYS_SOFTWARE=1 XDG_SESSION_TYPE=x11 XDG_CURRENT_DESKTOP=GNOME \
+    gnome-shell --x11 --replace >"$E2E_DIR/gnome-shell.log" 2>&1 &
+  E2E_ICEWM_PID=$!
+  gnome_shell_started() {
+    grep -q 'GNOME Shell started' "$E2E_DIR/gnome-shell.log" || ! kill -0 "$E2E_ICEWM_PID" 2>/dev/null
+  }
+  wait_until 90 gnome_shell_started || fail "GNOME Shell did not start"
+  kill -0 "$E2E_ICEWM_PID" 2>/dev/null || fail "GNOME Shell ended at start: $(tail -n 20 "$E2E_DIR/gnome-shell.log")"
+  # It starts in its overview; a first window of the program's leaves it.
+}
+
 # Private home and runtime folders: no settings of the machine's user leak into the run.
 private_home() {
   mkdir -p "$E2E_DIR/home" "$E2E_DIR/runtime"
@@ -153,12 +178,13 @@ window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'windo
 
 stop_display() {
   local pid
-  for pid in $E2E_ICEWM_PID $E2E_XVFB_PID; do
+  for pid in $E2E_ICEWM_PID $E2E_XVFB_PID $E2E_BUS_PIDS; do
     kill -TERM "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
   E2E_ICEWM_PID=
   E2E_XVFB_PID=
+  E2E_BUS_PIDS=
 }
 
 tray_exists() { xwininfo -root -tree | grep -q '"SystemTray"'; }

@@ -7,6 +7,9 @@
                         the first poll that finds it not "off", else prints the number of polls
   x11_probe.py cursor   "blank" when the pointer's current cursor image has no visible pixel,
                         otherwise "shown", by the XFIXES extension
+  x11_probe.py compositor
+                        "yes" when a compositing manager holds the screen's _NET_WM_CM_S0
+                        selection, otherwise "no"
 """
 import ctypes
 import sys
@@ -80,4 +83,14 @@ def cursor():
     print("shown" if visible else "blank")
 
 
-{"saver": saver, "watch": watch, "cursor": cursor}[sys.argv[1]]()
+def compositor():
+    xlib, display = open_display()
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XGetSelectionOwner.restype = ctypes.c_ulong
+    xlib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    selection = xlib.XInternAtom(display, b"_NET_WM_CM_S0", 0)
+    print("yes" if xlib.XGetSelectionOwner(display, selection) else "no")
+
+
+{"saver": saver, "watch": watch, "cursor": cursor, "compositor": compositor}[sys.argv[1]]()

@@ -135,32 +135,48 @@ void DisplayCycle::RidePass() {
     table_.Open();
     throw KorvelError(error.message(), QString::fromLatin1(kRidePassFailure));
   }
-  // The list on screen already shows this very feed: it stays as it is. Showing it again would
-  // draw the same pixels and send the whole screen to the display once more, some fifty wake-ups
-  // a minute on X11. A date without a year takes the current one, so the year counts too.
+  // The list on screen already shows this very feed: the table is not read again, but the list
+  // is drawn again, so that the screen shows what was read even when the display lost a change.
+  // A date without a year takes the current one, so the year counts too.
   const FeedSignature signature{QCryptographicHash::hash(bytes, QCryptographicHash::Sha1),
                                 QDate::currentDate().year()};
   if (listWasShown && table_.Active() && signature == shownFeed_) {
     listShown_ = true;
     views_.RidesRead();
+    views_.RedrawGrid();
     return;
   }
-  HideViews();
+  // The feed is read into a table of its own while the screen keeps what it shows (the list as
+  // last read, or a page); the list then takes the new rides and shows in one step, so neither a
+  // half-read list nor a black area reaches the screen while events are handled between rides.
+  Brello read;
   // Thrown between two rides when the program ends meanwhile, so that it ends at once.
   struct Stopped {};
   try {
-    ReadFeedBytesIntoTable(bytes, table_, Locale, [this] {
+    ReadFeedBytesIntoTable(bytes, read, Locale, [this] {
       if (!views_.ProcessPendingEvents()) throw Stopped{};
     });
   } catch (const Stopped&) {
+    ShowNothing(read);
     return;
   } catch (const KorvelError& error) {
+    ShowNothing(read);
     throw KorvelError(error.message(), QString::fromLatin1(kRidePassFailure));
+  } catch (...) {
+    ShowNothing(read);
+    throw;
   }
   views_.RidesRead();
+  views_.HidePage();
+  table_.TakeContentsOf(read);
   views_.ShowGrid();
   listShown_ = true;
   shownFeed_ = signature;
+}
+
+void DisplayCycle::ShowNothing(Brello& read) {
+  HideViews();
+  table_.TakeContentsOf(read);
 }
 
 void DisplayCycle::HideViews() {

@@ -26,6 +26,10 @@ class CycleViews {
   virtual ~CycleViews() = default;
   virtual void ShowGrid() = 0;
   virtual void HideGrid() = 0;
+  // The grid shows the table as it was read: it is drawn again whole and handed to the display, so
+  // that a picture the display lost (a compositing window manager that missed a change) is
+  // mended at the latest by the next ride pass.
+  virtual void RedrawGrid() = 0;
   // Fills the area above the bottom bar with the page view, shows it and loads the file into it.
   virtual void ShowPage(const QString& path) = 0;
   virtual void HidePage() = 0;
@@ -71,6 +75,8 @@ class DisplayCycle : public QObject {
   bool PageStep();
   void RidePass();
   void HideViews();
+  // A reading that did not end well: nothing is shown, and the table holds what was read.
+  void ShowNothing(Brello& read);
 
   // What the list on screen was read from: the feed's digest and the year its dates without a
   // year were given.

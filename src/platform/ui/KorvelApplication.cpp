@@ -11,6 +11,12 @@ bool endRequested = false;
 KorvelApplication::KorvelApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setStyle(new DrawnStyleIcons);  // owned by the application
   setWindowIcon(ProgramIcon());
+  // The desktop ties the windows to the menu entry korvel-tv.desktop and names them after it: on
+  // Wayland by the desktop file name, on X11 by the windows' class, which Qt takes from the
+  // application name and which the entry names (StartupWMClass). Otherwise GNOME shows the
+  // program file's name.
+  setApplicationName(QStringLiteral("KorvelTV"));
+  setDesktopFileName(QStringLiteral("korvel-tv"));
   // The program lives in the tray with all its windows hidden: closing the monitor or an error
   // box while the main window is hidden must not end it. The main window ends the program
   // itself when it closes.
