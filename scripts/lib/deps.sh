@@ -33,11 +33,13 @@ KORVEL_RUNTIME_PACKAGES=(
 # program on a machine without a display (and only then), and what the end-to-end tests run on.
 KORVEL_HEADLESS_PACKAGES=(xvfb xauth icewm x11-utils x11-apps)
 
-# Tests only. weston runs the monitor on a Wayland session (its headless back end).
+# Tests only. weston runs the monitor on a Wayland session (its headless back end); picom is a
+# compositing window manager, as GNOME Shell and KDE are.
 KORVEL_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
   "${KORVEL_HEADLESS_PACKAGES[@]}" xdotool x11-xserver-utils libxss1 libxfixes3 dbus-daemon weston
+  picom
   nginx tinyproxy openssl curl
   python3-lxml libxml2-utils desktop-file-utils
 )
