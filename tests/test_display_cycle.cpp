@@ -236,12 +236,13 @@ TEST_F(DisplayCycleTest, ScreenKeepsWhatItShowedWhileTheFeedIsRead) {
   EXPECT_EQ(views.showingWhileReading, QStringList(4, QStringLiteral("R")));
   EXPECT_EQ(table.ride(0).Ritnummer, 4);
 
-  // From a page: the page stays until the list replaces it.
+  // From a page: the page stays until the list replaces it. (The turn of pages ended with page 1,
+  // so a pass comes first.)
   settings.nooit = false;
   writeFeed({8});
   views.showingWhileReading.clear();
-  EXPECT_EQ(ticks(2), "P1 R");
-  EXPECT_EQ(views.showingWhileReading, QStringList{QStringLiteral("P1")});
+  EXPECT_EQ(ticks(3), "R P1 R");
+  EXPECT_EQ(views.showingWhileReading, (QStringList{QStringLiteral("R"), QStringLiteral("P1")}));
 }
 
 TEST_F(DisplayCycleTest, MissingFeedShowsNothingAndKeepsTheTable) {

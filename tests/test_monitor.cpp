@@ -84,7 +84,8 @@ class MonitorTest : public ::testing::Test {
 };
 
 // The window's own handling of pending events during a feed reading: an event waiting when the
-// reading starts runs after the first ride, before the reading ends.
+// reading starts runs after the first ride, before the reading ends, while the list on the screen
+// still shows what it showed.
 TEST_F(MonitorTest, PendingEventsRunBetweenTheRidesOfAReading) {
   TempProgramFolder folder;
   QByteArray feed = "<KorvelInfoBlok>\r\n";
@@ -92,12 +93,14 @@ TEST_F(MonitorTest, PendingEventsRunBetweenTheRidesOfAReading) {
     feed +=
         "<RitInformatie><Ritnummer>" + QByteArray::number(n) + "</Ritnummer></RitInformatie>\r\n";
   folder.write(QStringLiteral("KorvelTV/XML/TV_KORVEL.XML"), feed + "</KorvelInfoBlok>\r\n");
+  Fill({MakeRide(7, At(10, 0), At(10, 0))});
   int ridesWhenRun = -1;
   QTimer::singleShot(0, &monitor, [&] { ridesWhenRun = monitor.Brello.RecordCount(); });
   monitor.Timer1Timer();
   monitor.Cycle.Timer1.stop();
   EXPECT_EQ(monitor.Brello.RecordCount(), 3);
-  EXPECT_EQ(ridesWhenRun, 1);
+  EXPECT_EQ(ridesWhenRun, 1) << "the event did not run during the reading, or the list changed";
+  EXPECT_EQ(*monitor.Brello.ride(0).Ritnummer, 1);
 }
 
 TEST_F(MonitorTest, RowsAlternateSilverAndGrayFromTheFirstRide) {
@@ -626,11 +629,11 @@ TEST_F(RidePassScreenTest, PassOverTheSameFeedDrawsTheListAgain) {
       return false;
     }
   } count;
-  QCoreApplication::processEvents();
+  // Whatever the first pass left to draw is drawn before the count starts.
+  WaitFor([] { return false; }, 100);
   monitor.DBGrid1.viewport()->installEventFilter(&count);
   monitor.Timer1Timer();
-  QCoreApplication::processEvents();
-  EXPECT_GE(count.paints, 1);
+  EXPECT_TRUE(WaitFor([&] { return count.paints >= 1; }, 3000));
   EXPECT_EQ(OnScreen(), kSilver);
 }
 

@@ -10,6 +10,9 @@ class TNoScrollDBGrid : public QTableView {
   Q_OBJECT
  public:
   explicit TNoScrollDBGrid(QWidget* parent = nullptr);
+  // Lays out the rows that came since the last layout now rather than at the view's next turn of
+  // the event loop, so that a list shown right after a new reading is first drawn with its rows.
+  void LayOutRowsNow() { executeDelayedItemsLayout(); }
 
  protected:
   void updateGeometries() override;

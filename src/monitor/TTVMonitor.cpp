@@ -276,6 +276,7 @@ void TTVMonitor::Sluiten1Click() { close(); }
 
 void TTVMonitor::ShowGrid() {
   DBGrid1.show();
+  DBGrid1.LayOutRowsNow();
   DBGrid1.scrollToTop();
   RedrawViewArea();
 }
@@ -296,8 +297,15 @@ void TTVMonitor::HidePage() { BrelloPub.hide(); }
 
 void TTVMonitor::RedrawViewArea() {
   // Not only what Qt knows to have changed: a compositing window manager that missed an earlier
-  // picture (seen under load) shows the area whole again once it gets this one.
+  // picture (seen under load) shows the area whole again once it gets this one. A window's update
+  // repaints its own background alone where an opaque view covers it, so the views and their
+  // parts are asked too.
   update(ViewArea());
+  for (QWidget* view : {static_cast<QWidget*>(&DBGrid1), static_cast<QWidget*>(&BrelloPub)}) {
+    if (!view->isVisible()) continue;
+    view->update();
+    for (QWidget* part : view->findChildren<QWidget*>()) part->update();
+  }
 }
 
 void TTVMonitor::ShareClockWakeUp() {

@@ -71,11 +71,12 @@ rows_are() { [ "$(rows_on_screen)" = "$1" ]; }
 
 # After the pass that is the given read of the feed: the screen shows the given number of rows
 # within a few seconds (the list is drawn in milliseconds; the bound leaves room for the busy
-# loops). A stale screen stays stale for many seconds.
+# loops and for a screenshot, which takes a second or more on a loaded machine). A stale screen
+# was seen to stay stale for 13 to 78 seconds.
 expect_rows_after_read() {
   local read=$1 rows=$2 within=$3
   wait_until "$within" reads_reached "$read" || fail "ride pass $read did not read the feed"
-  if ! wait_until 5 rows_are "$rows"; then
+  if ! wait_until 8 rows_are "$rows"; then
     python3 "$here/../../scripts/lib/xwd2png.py" "$E2E_DIR/root.xwd" "$E2E_DIR/stale-$read.png" || true
     fail "after ride pass $read the screen shows $(rows_on_screen) rows, not the $rows read" \
       "(picture: $E2E_DIR/stale-$read.png; E2E_KEEP=1 keeps it)"
@@ -134,9 +135,12 @@ expect_rows_after_read 1 2 30
 write_feed 4
 expect_rows_after_read 2 4 90
 
-# From here an advertisement page shows for 15 s before every pass.
-printf '{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs96 Korvel Brello\\par}' \
-  >"$E2E_FOLDER/KorvelTV/XML/TV_KORVEL_PUB_1.RTF"
+# From here a page shows for 15 s before each of the next passes: pages take turns with the list,
+# one page between two passes, and a turn over two pages ends with the second.
+for page in 1 2; do
+  printf '{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs96 Pagina %d\\par}' "$page" \
+    >"$E2E_FOLDER/KorvelTV/XML/TV_KORVEL_PUB_$page.RTF"
+done
 write_feed 1
 wait_until 90 rows_are 0 || fail "the page did not replace the list"
 expect_rows_after_read 3 1 30

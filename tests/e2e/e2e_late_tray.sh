@@ -42,13 +42,14 @@ no_box || fail "a box was shown although a notification area came"
 stop_program
 stop_display
 
-# --- The monitor shown at start, the notification area later: the main window, minimised while
-# there was nothing else to come back from, is hidden once the icon is there (no task-bar button),
-# as when the area was there first.
+# --- The monitor shown at start, the notification area later (a window manager whose panel comes
+# up after the program): the main window, minimised while there was nothing else to come back
+# from, is hidden once the icon is there (no task-bar button), as when the area was there first.
 rm -rf "$E2E_FOLDER"
 make_program_folder
 add_monitor_settings_and_feed
 start_bare_display
+start_window_manager notray
 start_program
 wait_until 15 visible_window "$monitor_title" || fail "monitor not shown with AutoBrello on"
 # Every window of that title, mapped or not, and its ICCCM state (1 normal, 3 iconic; none or
@@ -61,6 +62,9 @@ main_states() {
 }
 main_iconic() { main_states | grep -qx Iconic; }
 wait_until 10 main_iconic || fail "main window not minimised beside the monitor: $(main_states)"
+# The panel comes: icewm with its task bar and notification area takes over from the bare one.
+kill -TERM "$E2E_ICEWM_PID"
+wait "$E2E_ICEWM_PID" 2>/dev/null || true
 start_window_manager
 wait_until 15 tray_has_icon || fail "the icon did not dock in the notification area that came later"
 main_withdrawn() { ! main_states | grep -qxE 'Iconic|Normal'; }

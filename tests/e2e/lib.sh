@@ -54,6 +54,12 @@ program_state() {
 
 fail() {
   echo "FAIL: $*" >&2
+  # With E2E_KEEP=1 the screen as it was at the failure is kept beside the logs.
+  if [ "${E2E_KEEP:-0}" = 1 ] && [ -n "${DISPLAY:-}" ] && command -v xwd >/dev/null; then
+    xwd -root -silent >"$E2E_DIR/failure.xwd" 2>/dev/null &&
+      python3 "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/xwd2png.py" \
+        "$E2E_DIR/failure.xwd" "$E2E_DIR/failure.png" --half 2>/dev/null || true
+  fi
   exit 1
 }
 
