@@ -480,9 +480,12 @@ TEST_P(MainMenuMonitorTest, HidesTheMainWindowAndShowsTheMonitorModally) {
   EXPECT_FALSE(deadlinePassed);
   EXPECT_EQ(mainDuring, hidden);
   EXPECT_TRUE(monitorModal);
-  // The call returns once the monitor closes; the main window stays as it was left, unless
-  // there is no notification area to come back from.
+  // The call returns once the monitor closes; the main window stays as it was left. Without a
+  // notification area it comes back, but only once the monitor's showing has ended: while the
+  // monitor is still its modal dialog, GNOME Shell leaves it minimised.
   EXPECT_EQ(StateOf(TVMonitor), Shown::kNo);
+  EXPECT_EQ(StateOf(Hoofdscherm), hidden);
+  QCoreApplication::processEvents();
   EXPECT_EQ(StateOf(Hoofdscherm), tray ? hidden : Shown::kYes);
 
   // "Details" brings it back.

@@ -10,7 +10,6 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
 #include <functional>
@@ -350,23 +349,6 @@ TEST_F(MonitorTest, DoubleClickOnTheBareWindowCloses) {
   Render();
   DoubleClick(monitor, QPoint(500, 500));
   EXPECT_FALSE(monitor.isVisible());
-}
-
-// A window manager may refuse to bring the main window back while a button is down on a window
-// that has gone (GNOME's does): a double click closes the list only once its button is up.
-TEST_F(MonitorTest, DoubleClickClosesOnceTheButtonIsUp) {
-  std::vector<Qt::MouseButtons> buttonsAtClose;
-  QObject::connect(&monitor, &QDialog::finished,
-                   [&] { buttonsAtClose.push_back(QGuiApplication::mouseButtons()); });
-  monitor.HideGrid();
-  const QPoint bar = monitor.Panel1.mapTo(&monitor, QPoint(monitor.Panel1.width() / 2, 20));
-  for (const QPoint pos : {bar, QPoint(500, 500)}) {
-    monitor.show();
-    Render();
-    QTest::mouseDClick(monitor.windowHandle(), Qt::LeftButton, {}, pos);
-    EXPECT_FALSE(monitor.isVisible());
-  }
-  EXPECT_EQ(buttonsAtClose, std::vector<Qt::MouseButtons>(2, Qt::NoButton));
 }
 
 TEST_F(MonitorTest, RightClickOnTheGridOffersSluiten) {

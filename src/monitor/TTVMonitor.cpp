@@ -12,7 +12,6 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <algorithm>
-#include <utility>
 
 #include "feed/RideDisplay.h"
 #include "monitor/GridCellDelegate.h"
@@ -414,47 +413,13 @@ void TTVMonitor::keyPressEvent(QKeyEvent* event) {
 
 void TTVMonitor::mouseDoubleClickEvent(QMouseEvent* event) {
   event->accept();
-  CloseAtRelease(&TTVMonitor::FormDblClick);
-}
-
-void TTVMonitor::mouseReleaseEvent(QMouseEvent* event) {
-  if (RunPendingClose()) {
-    event->accept();
-    return;
-  }
-  QDialog::mouseReleaseEvent(event);
+  FormDblClick();
 }
 
 bool TTVMonitor::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == &Panel1) {
-    switch (event->type()) {
-      case QEvent::MouseButtonDblClick:
-        CloseAtRelease(&TTVMonitor::Panel1DblClick);
-        return true;
-      case QEvent::MouseButtonRelease:
-        if (RunPendingClose()) return true;
-        break;
-      default:
-        break;
-    }
+  if (watched == &Panel1 && event->type() == QEvent::MouseButtonDblClick) {
+    Panel1DblClick();
+    return true;
   }
   return QDialog::eventFilter(watched, event);
-}
-
-void TTVMonitor::CloseAtRelease(void (TTVMonitor::*handler)()) {
-  // The button is already up when no button is known to be down (a double click made by a
-  // program, or one whose release the window did not get).
-  if (QGuiApplication::mouseButtons() == Qt::NoButton) {
-    pendingClose_ = nullptr;
-    (this->*handler)();
-    return;
-  }
-  pendingClose_ = handler;
-}
-
-bool TTVMonitor::RunPendingClose() {
-  const auto handler = std::exchange(pendingClose_, nullptr);
-  if (!handler) return false;
-  (this->*handler)();
-  return true;
 }

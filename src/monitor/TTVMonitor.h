@@ -99,7 +99,6 @@ class TTVMonitor : public QDialog, public CycleViews {
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -115,11 +114,6 @@ class TTVMonitor : public QDialog, public CycleViews {
   void ShareClockWakeUp();
   // Covers the work area again when it changes.
   void FollowWorkArea(const QRect& area);
-
-  // A double click closes the window once its button is up again: a window manager may refuse to
-  // bring the main window back while a button is down on a window that has gone (GNOME's does).
-  void CloseAtRelease(void (TTVMonitor::*handler)());
-  bool RunPendingClose();
 
   bool shownBefore_ = false;
   void (TTVMonitor::*pendingClose_)() =

@@ -275,14 +275,19 @@ void THoofdscherm::MonitorMade() {
 void THoofdscherm::TVMonitorClosed() {
   if (HasNotificationArea()) return;
   // Nothing else leads back to the program on a desktop without a notification area: the settings
-  // window takes the screen the monitor leaves, in front and with the keyboard.
-  Details1Click();
-  if (noTrayNoticeDue_) {
+  // window takes the screen the monitor leaves, in front and with the keyboard. Once the monitor's
+  // showing has ended, not while it still ends: as long as the monitor is this window's modal
+  // dialog, GNOME Shell leaves this window minimised and gives the keyboard to nobody.
+  QTimer::singleShot(0, this, [this] {
+    if (TVMonitor && TVMonitor->isVisible()) return;
+    Details1Click();
     // Once the window is up, so that the box comes above it.
-    QTimer::singleShot(0, this, [this] {
-      if (noTrayNoticeDue_ && !HasNotificationArea()) SayNoNotificationArea();
-    });
-  }
+    if (noTrayNoticeDue_) {
+      QTimer::singleShot(0, this, [this] {
+        if (noTrayNoticeDue_ && !HasNotificationArea()) SayNoNotificationArea();
+      });
+    }
+  });
 }
 
 void THoofdscherm::StarterTimer() {

@@ -22,19 +22,34 @@ start_program
 wait_until 30 visible_window "$main_title" || fail "main window not shown"
 main=$(the_visible_window "$main_title") || fail "not exactly one main window"
 
-map_state() { xwininfo -id "$1" | sed -n 's/^ *Map State: //p'; }
-main_viewable() { [ "$(map_state "$main")" = IsViewable ]; }
+# Mutter keeps a minimised window mapped: its ICCCM state tells.
+main_state() { xprop -id "$main" WM_STATE | sed -n 's/^[[:space:]]*window state: //p'; }
+main_normal() { [ "$(main_state)" = Normal ]; }
 main_active() { xprop -root _NET_ACTIVE_WINDOW | grep -q -i "$(printf '0x%x' "$main")"; }
 monitor_hidden() { ! visible_window "$monitor_title"; }
-wait_until 20 main_viewable || fail "the main window is not viewable at start"
+wait_until 20 main_normal || fail "the main window is not shown at start"
 
-# "TV Monitor" stands in the menu bar right of "Bestand", at the window's top left.
+# Where a window stands on the screen, as "x y width height". xdotool counts the frame's offset
+# twice under mutter; the X server's own answer does not.
+absolute_geometry() {
+  xwininfo -id "$1" | awk -F: '
+    /Absolute upper-left X/ {x = $2} /Absolute upper-left Y/ {y = $2}
+    /^ *Width/ {w = $2} /^ *Height/ {h = $2}
+    END {print x + 0, y + 0, w + 0, h + 0}'
+}
+
+# "TV Monitor" stands in the menu bar right of "Bestand", at the window's top left. GNOME Shell
+# may take the first click on a window that it has just shown for itself (its overview closing),
+# so the click is made again until the list shows.
+click_tv_monitor() {
+  read -r x y _ _ <<<"$(absolute_geometry "$main")"
+  xdotool mousemove --sync $((x + 85)) $((y + 10)) click 1
+  wait_until 3 visible_window "$monitor_title"
+}
 show_monitor_from_the_menu_bar() {
-  read -r x y _ _ <<<"$(window_geometry "$main")"
-  xdotool mousemove $((x + 85)) $((y + 10)) click 1
-  wait_until 20 visible_window "$monitor_title" || fail "\"TV Monitor\" did not show the list"
+  wait_until 30 click_tv_monitor || fail "\"TV Monitor\" did not show the list"
   monitor=$(the_visible_window "$monitor_title") || fail "not exactly one monitor window"
-  read -r mon_x mon_y mon_w mon_h <<<"$(window_geometry "$monitor")"
+  read -r mon_x mon_y mon_w mon_h <<<"$(absolute_geometry "$monitor")"
 }
 
 # Where the double click goes: on the bar between its clock and its label, or on the black
@@ -42,13 +57,13 @@ show_monitor_from_the_menu_bar() {
 for place in bar screen; do
   show_monitor_from_the_menu_bar
   if [ "$place" = bar ]; then
-    xdotool mousemove $((mon_x + mon_w / 2)) $((mon_y + mon_h - 8))
+    xdotool mousemove --sync $((mon_x + mon_w / 2)) $((mon_y + mon_h - 8))
   else
-    xdotool mousemove $((mon_x + mon_w / 2)) $((mon_y + mon_h / 2))
+    xdotool mousemove --sync $((mon_x + mon_w / 2)) $((mon_y + mon_h / 2))
   fi
   xdotool click --repeat 2 --delay 80 1
   wait_until 10 monitor_hidden || fail "a double click on the $place did not close the list"
-  wait_until 10 main_viewable || fail "after a double click on the $place the settings window is $(map_state "$main"), the TV shows the bare desktop"
+  wait_until 10 main_normal || fail "after a double click on the $place the settings window is $(main_state), the TV shows the bare desktop"
   wait_until 10 main_active || fail "after a double click on the $place the settings window does not hold the keyboard"
   echo "double click on the $place: list closed, settings window back and active"
 done
