@@ -282,11 +282,7 @@ void THoofdscherm::TVMonitorClosed() {
     if (TVMonitor && TVMonitor->isVisible()) return;
     Details1Click();
     // Once the window is up, so that the box comes above it.
-    if (noTrayNoticeDue_) {
-      QTimer::singleShot(0, this, [this] {
-        if (noTrayNoticeDue_ && !HasNotificationArea()) SayNoNotificationArea();
-      });
-    }
+    if (noTrayNoticeDue_ && !HasNotificationArea()) SayNoNotificationArea();
   });
 }
 
