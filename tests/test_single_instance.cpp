@@ -438,7 +438,11 @@ TEST_F(SingleInstance, AnotherUserCannotReachTheRunningCopy) {
   for (const bool folderOpened : {false, true}) {
     SCOPED_TRACE(folderOpened ? "folder opened to others" : "private folder");
     SingleInstanceChannel channel;
-    ASSERT_TRUE(channel.Listen(folder_.path()));
+    // Not the umask: a umask that gives everything away keeps nobody out.
+    const mode_t oldMask = ::umask(0);
+    const bool listening = channel.Listen(folder_.path());
+    ::umask(oldMask);
+    ASSERT_TRUE(listening);
     int shown = 0;
     QObject::connect(&channel, &SingleInstanceChannel::showRequested, [&] { ++shown; });
     const QByteArray runtime = QFile::encodeName(runtime_.path());

@@ -10,9 +10,11 @@ QString SingleInstanceLock::LockFilePath(const QString& programFolder) {
 
 SingleInstanceLock::SingleInstanceLock(const QString& programFolder)
     : path_(LockFilePath(programFolder)), file_(path_) {
-  // The program holds the lock for months: an age limit would hand a live copy's lock to a second
-  // start. Without one, a lock counts as stale only when the process it names is gone (or is
-  // another program now, or the machine started again since), and that is seen at once.
+  // The program holds the lock for months: with an age limit a live copy's lock would count as
+  // stale, and only the system's own lock on the open file, where the file system has one, would
+  // keep a second start from taking it. Without one, a lock counts as stale only when the process
+  // it names is gone (or is another program now, or the machine started again since), and that
+  // is seen at once.
   file_.setStaleLockTime(0);
 }
 
