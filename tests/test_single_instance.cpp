@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,18 +12,17 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstdio>
 #include <cstring>
 #include <future>
 
-#include <poll.h>
-#include <sys/fsuid.h>
+#include <grp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/PeerCredentials.h"
 #include "platform/PrivateRuntimeFolder.h"
 #include "platform/SingleInstanceLock.h"
 #include "platform/ui/SingleInstanceChannel.h"
@@ -73,6 +73,13 @@ int Mode(const QString& path) {
   return static_cast<int>(info.st_mode & 07777);
 }
 
+int UnixSocketAt(const QByteArray& path, sockaddr_un* address) {
+  *address = {};
+  address->sun_family = AF_UNIX;
+  std::memcpy(address->sun_path, path.constData(), static_cast<size_t>(path.size()));
+  return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+}
+
 // Another user for the tests that run as root; the kernel knows no name for it.
 constexpr uid_t kOtherUser = 65534;
 
@@ -82,7 +89,8 @@ TEST_F(SingleInstance, SecondLockOnTheSameFolderIsRefused) {
   ASSERT_TRUE(first.TryLock());
   EXPECT_TRUE(first.Locked());
   EXPECT_TRUE(QFile::exists(folder_.path() + QStringLiteral("/KorvelTV.lock")));
-  // flock belongs to the open file: a second open in the same process is refused too.
+  // The lock file names this process, which runs: a second lock in the same process is refused
+  // too.
   EXPECT_FALSE(second.TryLock());
   EXPECT_TRUE(second.HeldElsewhere());
   EXPECT_FALSE(second.Locked());
@@ -109,28 +117,53 @@ TEST_F(SingleInstance, FolderWithoutLockFileIsNotHeldElsewhere) {
             Start::Run);
 }
 
-TEST_F(SingleInstance, LockOfAKilledProcessIsReleasedByTheKernel) {
-  const QString path = SingleInstanceLock::LockFilePath(folder_.path());
+// Run by LockOfAKilledCopyIsTakenOverAtOnce in a process of its own (the test program started
+// again with this test only): takes the lock of the folder in KORVEL_TEST_HOLD_LOCK and holds it
+// until the process is killed.
+TEST(SingleInstanceHolder, DISABLED_HoldsTheLockUntilKilled) {
+  const QString folder = qEnvironmentVariable("KORVEL_TEST_HOLD_LOCK");
+  if (folder.isEmpty()) GTEST_SKIP() << "only run by LockOfAKilledCopyIsTakenOverAtOnce";
+  SingleInstanceLock lock(folder);
+  ASSERT_TRUE(lock.TryLock());
+  std::puts("held");
+  std::fflush(stdout);
+  std::getchar();  // the test keeps the input open, so this returns only when the test ends
+}
+
+TEST_F(SingleInstance, LockOfAKilledCopyIsTakenOverAtOnce) {
   QProcess holder;
-  holder.start(QStringLiteral("python3"),
-               {QStringLiteral("-c"),
-                QStringLiteral("import fcntl, os, sys, time\n"
-                               "fd = os.open(sys.argv[1], os.O_RDWR | os.O_CREAT)\n"
-                               "fcntl.flock(fd, fcntl.LOCK_EX)\n"
-                               "print('held', flush=True)\n"
-                               "time.sleep(300)\n"),
-                path});
-  while (!holder.canReadLine())
-    ASSERT_TRUE(holder.waitForReadyRead(20000)) << "lock holder did not start";
-  ASSERT_EQ(holder.readLine(), QByteArray("held\n"));
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("KORVEL_TEST_HOLD_LOCK"), folder_.path());
+  holder.setProcessEnvironment(environment);
+  holder.start(QCoreApplication::applicationFilePath(),
+               {QStringLiteral("--gtest_also_run_disabled_tests"),
+                QStringLiteral("--gtest_filter=SingleInstanceHolder.*")});
+  QByteArray line;
+  while (line != "held\n") {
+    while (!holder.canReadLine())
+      ASSERT_TRUE(holder.waitForReadyRead(20000)) << "lock holder did not start";
+    line = holder.readLine();
+  }
 
   SingleInstanceLock lock(folder_.path());
+  EXPECT_FALSE(lock.TryLock());
+  EXPECT_TRUE(lock.HeldElsewhere());
+  // However long a live copy has held it, its lock is never taken.
+  const QString path = SingleInstanceLock::LockFilePath(folder_.path());
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QDateTime longAgo = QDateTime::currentDateTime().addDays(-30);
+    ASSERT_TRUE(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+  }
   EXPECT_FALSE(lock.TryLock());
   EXPECT_TRUE(lock.HeldElsewhere());
 
   holder.kill();  // SIGKILL: the holder gets no chance to unlock
   ASSERT_TRUE(holder.waitForFinished(20000));
-  EXPECT_TRUE(lock.LockWithin(20000));
+  ASSERT_TRUE(QFile::exists(path));
+  EXPECT_TRUE(lock.TryLock());
+  EXPECT_TRUE(lock.Locked());
 }
 
 TEST_F(SingleInstance, ChannelNameDependsOnTheFolderAndLiesInTheRuntimeFolder) {
@@ -187,20 +220,32 @@ TEST_F(SingleInstance, FreeLockIsTakenWithoutAsking) {
   EXPECT_TRUE(lock.Locked());
 }
 
+// What a killed copy leaves at the name (its socket, with nobody listening), or anything else
+// found there, gives way to the copy that holds the lock.
 TEST_F(SingleInstance, SocketLeftByAKilledCopyIsReplaced) {
   const QString name = SingleInstanceChannel::ChannelName(folder_.path());
-  {
-    QFile stale(name);
-    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+  for (const bool socketLeft : {true, false}) {
+    SCOPED_TRACE(socketLeft ? "socket" : "file");
+    if (socketLeft) {
+      sockaddr_un address;
+      const int fd = UnixSocketAt(QFile::encodeName(name), &address);
+      ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+      ASSERT_EQ(::listen(fd, 1), 0);
+      ::close(fd);  // as at a kill: the socket's file stays
+    } else {
+      QFile stale(name);
+      ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::exists(name));
+    SingleInstanceChannel channel;
+    ASSERT_TRUE(channel.Listen(folder_.path())) << channel.ErrorString().toStdString();
+    int shown = 0;
+    QObject::connect(&channel, &SingleInstanceChannel::showRequested, [&] { ++shown; });
+    const QString folder = folder_.path();
+    EXPECT_TRUE(
+        WhileServing([&] { return SingleInstanceChannel::AskRunningCopyToShow(folder, 5000); }));
+    EXPECT_EQ(shown, 1);
   }
-  SingleInstanceChannel channel;
-  ASSERT_TRUE(channel.Listen(folder_.path()));
-  int shown = 0;
-  QObject::connect(&channel, &SingleInstanceChannel::showRequested, [&] { ++shown; });
-  const QString folder = folder_.path();
-  EXPECT_TRUE(
-      WhileServing([&] { return SingleInstanceChannel::AskRunningCopyToShow(folder, 5000); }));
-  EXPECT_EQ(shown, 1);
 }
 
 TEST_F(SingleInstance, ChannelIsOpenToItsUserOnly) {
@@ -367,48 +412,17 @@ TEST_F(SingleInstance, ChannelRefusesAFallbackFolderThatIsNotPrivate) {
   EXPECT_EQ(Mode(fallback), 0777);
 }
 
-TEST_F(SingleInstance, PeerCheckKnowsOurOwnUser) {
-  QLocalServer server;
-  ASSERT_TRUE(server.listen(runtime_.filePath(QStringLiteral("peer"))));
-  QLocalSocket client;
-  client.connectToServer(server.fullServerName());
-  ASSERT_TRUE(client.waitForConnected(5000));
-  ASSERT_TRUE(server.waitForNewConnection(5000));
-  QLocalSocket* accepted = server.nextPendingConnection();
-  ASSERT_NE(accepted, nullptr);
-  qint64 user = -1;
-  EXPECT_TRUE(PeerUserId(accepted->socketDescriptor(), &user));
-  EXPECT_EQ(user, static_cast<qint64>(::getuid()));
-  EXPECT_TRUE(PeerIsThisUser(accepted->socketDescriptor()));
-  EXPECT_TRUE(PeerIsThisUser(client.socketDescriptor()));
-  // Not a socket: nobody can be told, so nobody is trusted.
-  int pipeEnds[2];
-  ASSERT_EQ(::pipe(pipeEnds), 0);
-  EXPECT_FALSE(PeerUserId(pipeEnds[0], &user));
-  EXPECT_FALSE(PeerIsThisUser(pipeEnds[0]));
-  ::close(pipeEnds[0]);
-  ::close(pipeEnds[1]);
-}
-
-// Runs body in a child process as another user that keeps root's file access (the file-system
-// user id), so that it reaches our private folder while its sockets carry the other user id.
-// Only raw system calls in the child: it is a fork of a process with threads.
+// Runs body in a child process as another user, in groups of its own. Only raw system calls in
+// the child: it is a fork of a process with threads.
 template <typename Body>
 pid_t ForkAsOtherUser(Body body) {
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
   ::alarm(30);  // a child of a failing test never stays behind
-  if (::setresuid(kOtherUser, kOtherUser, 0) != 0) ::_exit(100);
-  ::setfsuid(0);
-  if (::setfsuid(0) != 0 || ::geteuid() != kOtherUser) ::_exit(101);
+  if (::setgroups(0, nullptr) != 0 || ::setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
+      ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0)
+    ::_exit(100);
   ::_exit(body());
-}
-
-int UnixSocketAt(const QByteArray& path, sockaddr_un* address) {
-  *address = {};
-  address->sun_family = AF_UNIX;
-  std::memcpy(address->sun_path, path.constData(), static_cast<size_t>(path.size()));
-  return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
 }
 
 int ExitCode(pid_t pid) {
@@ -417,58 +431,58 @@ int ExitCode(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST_F(SingleInstance, RequestFromAnotherUserIsDroppedUnread) {
+// Another user gets nowhere near the running copy: the folder keeps them out, and should it be
+// opened to others after the copy began to listen, the socket itself still does.
+TEST_F(SingleInstance, AnotherUserCannotReachTheRunningCopy) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
-  SingleInstanceChannel channel;
-  ASSERT_TRUE(channel.Listen(folder_.path()));
-  int shown = 0;
-  QObject::connect(&channel, &SingleInstanceChannel::showRequested, [&] { ++shown; });
-  const QByteArray path = QFile::encodeName(channel.ServerName());
-  // 0: dropped without an answer, 1: answered, 10: could not connect.
-  const pid_t child = ForkAsOtherUser([&path] {
-    sockaddr_un address;
-    const int fd = UnixSocketAt(path, &address);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return 10;
-    // Dropped as it was accepted, before the request went out: dropped all the same.
-    if (::send(fd, "show\n", 5, MSG_NOSIGNAL) != 5) return 0;
-    char answer[16];
-    return ::read(fd, answer, sizeof answer) > 0 ? 1 : 0;
-  });
-  ASSERT_GT(child, 0);
-  EXPECT_EQ(WhileServing([child] { return ExitCode(child); }), 0);
-  EXPECT_EQ(shown, 0);
+  for (const bool folderOpened : {false, true}) {
+    SCOPED_TRACE(folderOpened ? "folder opened to others" : "private folder");
+    SingleInstanceChannel channel;
+    // Not the umask: a umask that gives everything away keeps nobody out.
+    const mode_t oldMask = ::umask(0);
+    const bool listening = channel.Listen(folder_.path());
+    ::umask(oldMask);
+    ASSERT_TRUE(listening);
+    int shown = 0;
+    QObject::connect(&channel, &SingleInstanceChannel::showRequested, [&] { ++shown; });
+    const QByteArray runtime = QFile::encodeName(runtime_.path());
+    ASSERT_EQ(::chmod(runtime.constData(), folderOpened ? 0711 : 0700), 0);
+    const QByteArray path = QFile::encodeName(channel.ServerName());
+    // 10: could not connect, 0: connected but dropped unanswered, 1: answered.
+    const pid_t child = ForkAsOtherUser([&path] {
+      sockaddr_un address;
+      const int fd = UnixSocketAt(path, &address);
+      if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return 10;
+      if (::send(fd, "show\n", 5, MSG_NOSIGNAL) != 5) return 0;
+      char answer[16];
+      return ::read(fd, answer, sizeof answer) > 0 ? 1 : 0;
+    });
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(WhileServing([child] { return ExitCode(child); }), 10);
+    ASSERT_EQ(::chmod(runtime.constData(), 0700), 0);
+    EXPECT_EQ(shown, 0);
+  }
 }
 
-TEST_F(SingleInstance, RunningCopyOfAnotherUserIsNotAsked) {
+// Another user cannot put a socket at our name first, where a second start would ask them.
+TEST_F(SingleInstance, AnotherUserCannotTakeTheName) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
   const QByteArray path = QFile::encodeName(SingleInstanceChannel::ChannelName(folder_.path()));
   ASSERT_FALSE(path.isEmpty());
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  // 0: the connection ended without a request, 1: asked (and answered), 1x: no listening.
-  const pid_t child = ForkAsOtherUser([&path, &ready] {
+  // 10: could not bind, 0: listening at our name.
+  const pid_t child = ForkAsOtherUser([&path] {
     sockaddr_un address;
     const int fd = UnixSocketAt(path, &address);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return 10;
-    if (::listen(fd, 1) != 0) return 11;
-    if (::write(ready[1], "r", 1) != 1) return 12;
-    const int connection = ::accept(fd, nullptr, nullptr);
-    if (connection < 0) return 13;
-    char request[16];
-    if (::read(connection, request, sizeof request) <= 0) return 0;
-    return ::write(connection, "shown\n", 6) == 6 ? 1 : 14;
+    return ::listen(fd, 1) == 0 ? 0 : 11;
   });
   ASSERT_GT(child, 0);
-  ::close(ready[1]);
-  pollfd wait{ready[0], POLLIN, 0};
-  char byte = 0;
-  const bool listening = ::poll(&wait, 1, 20000) == 1 && ::read(ready[0], &byte, 1) == 1;
-  ::close(ready[0]);
-  EXPECT_TRUE(listening);
-  if (listening) {
-    EXPECT_FALSE(SingleInstanceChannel::AskRunningCopyToShow(folder_.path(), 5000));
-  }
-  EXPECT_EQ(ExitCode(child), 0);
+  EXPECT_EQ(ExitCode(child), 10);
+  EXPECT_FALSE(QFile::exists(QFile::decodeName(path)));
+  EXPECT_FALSE(SingleInstanceChannel::AskRunningCopyToShow(folder_.path(), 1000));
+  // The name is still free for our own copy.
+  SingleInstanceChannel channel;
+  EXPECT_TRUE(channel.Listen(folder_.path())) << channel.ErrorString().toStdString();
 }
 
 }  // namespace

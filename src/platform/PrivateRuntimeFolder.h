@@ -2,15 +2,15 @@
 
 #include <QString>
 
-// A folder that only the current user can enter, for the local sockets of the program: what lies
-// in it cannot have been put there, or be taken, by another user.
+// Unix only (PrivateRuntimeFolder_unix.cpp): a folder that only the current user can enter, for
+// the local sockets of the program. What lies in it cannot have been put there, or be reached, by
+// another user.
 //
 // The user's runtime folder (XDG_RUNTIME_DIR) when it is set and private; otherwise a folder
 // "korvel-tv-<uid>" in the temporary folder, made with mode 0700 when missing. A folder is private
 // when it is a real folder (not a link), owned by the current user, with mode 0700 exactly; one
 // that is not is never used, and *error says why. A socket's path is short (about 100 bytes): a
 // folder in which a name of nameLength bytes would not fit is passed over too. Empty on failure.
-// Unix only: elsewhere the system's own named pipes are used and this returns an empty text.
 QString PrivateRuntimeFolder(qsizetype nameLength, QString* error = nullptr);
 
 // The fallback folder for a temporary folder: "<tempFolder>/korvel-tv-<uid>".

@@ -2,55 +2,27 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFile>
 #include <QThread>
-
-#ifdef Q_OS_UNIX
-#include <errno.h>
-#include <fcntl.h>
-#include <string.h>
-#include <sys/file.h>
-#include <unistd.h>
-#endif
 
 QString SingleInstanceLock::LockFilePath(const QString& programFolder) {
   return QDir(programFolder).filePath(QStringLiteral("KorvelTV.lock"));
 }
 
 SingleInstanceLock::SingleInstanceLock(const QString& programFolder)
-    : path_(LockFilePath(programFolder)) {}
-
-SingleInstanceLock::~SingleInstanceLock() { Unlock(); }
-
-bool SingleInstanceLock::TryLock() {
-  if (locked_) return true;
-  heldElsewhere_ = false;
-  error_.clear();
-#ifdef Q_OS_UNIX
-  if (fd_ < 0) {
-    // O_NOFOLLOW: a link planted at the lock's name never makes us open another file.
-    // O_CLOEXEC: a program started from here (the updater) must not inherit the lock.
-    fd_ = ::open(QFile::encodeName(path_).constData(),
-                 O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
-    if (fd_ < 0) {
-      error_ = QString::fromLocal8Bit(::strerror(errno));
-      return false;
-    }
-  }
-  int result;
-  do {
-    result = ::flock(fd_, LOCK_EX | LOCK_NB);
-  } while (result != 0 && errno == EINTR);
-  locked_ = result == 0;
-  if (!locked_) {
-    heldElsewhere_ = errno == EWOULDBLOCK;
-    if (!heldElsewhere_) error_ = QString::fromLocal8Bit(::strerror(errno));
-  }
-#endif
-  return locked_;
+    : path_(LockFilePath(programFolder)), file_(path_) {
+  // The program holds the lock for months: with an age limit a live copy's lock would count as
+  // stale, and only the system's own lock on the open file, where the file system has one, would
+  // keep a second start from taking it. Without one, a lock counts as stale only when the process
+  // it names is gone (or is another program now, or the machine started again since), and that
+  // is seen at once.
+  file_.setStaleLockTime(0);
 }
 
+bool SingleInstanceLock::TryLock() { return Locked() || file_.tryLock(0); }
+
 bool SingleInstanceLock::LockWithin(int timeoutMs) {
+  // Not QLockFile's own wait: it sleeps up to 5 s between its tries, and the updater should start
+  // as soon as the program has ended.
   const QDeadlineTimer deadline(timeoutMs);
   while (!TryLock()) {
     if (deadline.hasExpired()) return false;
@@ -59,10 +31,15 @@ bool SingleInstanceLock::LockWithin(int timeoutMs) {
   return true;
 }
 
-void SingleInstanceLock::Unlock() {
-#ifdef Q_OS_UNIX
-  if (fd_ >= 0) ::close(fd_);  // closing drops the lock
-#endif
-  fd_ = -1;
-  locked_ = false;
+QString SingleInstanceLock::ErrorString() const {
+  switch (file_.error()) {
+    case QLockFile::NoError:
+    case QLockFile::LockFailedError:
+      return QString();
+    case QLockFile::PermissionError:
+      return path_ + QStringLiteral(": no permission to create it");
+    case QLockFile::UnknownError:
+      break;
+  }
+  return path_ + QStringLiteral(": cannot be created or written");
 }

@@ -23,7 +23,7 @@ export PATH=$E2E_DIR/stubs:$PATH
 # What the running program, its updater and the installer add beside the installed programs.
 leftovers=(KorvelTV.bin.previous KorvelUpdater KorvelUpdater.new korvel-feedcheck.previous.new
   README.md README.md.previous .KorvelTV.bin.new .korvel-tv-start.new KorvelTV.lock
-  KorvelUpdater.log KorvelUpdater.journal)
+  KorvelTV.lock.rmlock KorvelUpdater.log KorvelUpdater.journal)
 settings=(KorvelTV.xml KorvelTVTitels.xml KorvelTV.xml.bak KorvelTVTitels.xml.bak
   KorvelTV.xml.q7Z0aB KorvelTVTitels.xml.000000 KorvelTV.xml.new)
 feed=(KorvelTV/XML/TV_KORVEL.XML KorvelTV/XML/TV_KORVEL_PUB_1.RTF KorvelTV/XML/TV_KORVEL_PUB_12.RTF)

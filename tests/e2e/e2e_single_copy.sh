@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # One copy per program folder: a second start ends at once with status 0, writing nothing, and
 # brings the running copy's main window back (or its monitor, when that is shown). After a kill -9
-# of the running copy the next start runs: the kernel dropped the lock, the stale socket is
-# replaced.
+# of the running copy the next start runs: it takes over the lock file of a process that is gone
+# and replaces the stale socket.
 source "$(dirname "$0")/lib.sh"
 data=$(cd "$(dirname "$0")/../data/e2e" && pwd)
 

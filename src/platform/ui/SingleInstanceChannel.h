@@ -2,18 +2,19 @@
 
 #include <QObject>
 #include <QString>
-#include <memory>
 
+class QLocalServer;
+class QLocalSocket;
 class SingleInstanceLock;
 
 // The hand-over between two starts of the program in one program folder. The running copy, which
-// holds the folder's SingleInstanceLock, listens on a local socket; a second start that finds the
-// lock held asks it over that socket to come to the front, and ends.
+// holds the folder's SingleInstanceLock, listens on a local socket (QLocalServer); a second start
+// that finds the lock held asks it over that socket to come to the front, and ends.
 //
 // The socket's name is derived from the program folder's canonical path and the user, so copies
-// in other folders or of other users never answer each other. On Unix it lies in a folder only
-// its user can enter (PrivateRuntimeFolder), and both ends drop a peer of another user before
-// acting on anything.
+// in other folders or of other users never answer each other. The server is open to its own user
+// only, and its name lies where no other user can put one (UserLocalServerName): on Unix in a
+// folder only the user can enter.
 class SingleInstanceChannel : public QObject {
   Q_OBJECT
  public:
@@ -21,8 +22,7 @@ class SingleInstanceChannel : public QObject {
   ~SingleInstanceChannel() override;
 
   // The local socket's name for a program folder: on Unix a full path in the user's private
-  // runtime folder, elsewhere a named pipe's name. Empty, with *error saying why, when no private
-  // folder can be had.
+  // runtime folder. Empty, with *error saying why, when no such name can be had.
   static QString ChannelName(const QString& programFolder, QString* error = nullptr);
 
   // Listens on the folder's channel. Only the holder of the folder's lock may call it: a socket
@@ -30,7 +30,7 @@ class SingleInstanceChannel : public QObject {
   bool Listen(const QString& programFolder);
   QString ServerName() const;
   // Why the last Listen failed.
-  QString ErrorString() const;
+  QString ErrorString() const { return error_; }
 
   // What a start does, decided before it touches any window or settings file.
   enum class Start {
@@ -50,7 +50,9 @@ class SingleInstanceChannel : public QObject {
   void showRequested();
 
  private:
-  struct Listener;  // the platform's listening end
-  std::unique_ptr<Listener> listener_;
+  void Accept();
+  void ReadRequest(QLocalSocket* socket);
+
+  QLocalServer* server_ = nullptr;
   QString error_;
 };

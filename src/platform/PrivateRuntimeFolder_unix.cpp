@@ -1,15 +1,13 @@
 #include "platform/PrivateRuntimeFolder.h"
 
-#include <QDir>
-#include <QFile>
-
-#ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QDir>
+#include <QFile>
 #include <cerrno>
 #include <cstring>
-#endif
 
 namespace {
 
@@ -24,16 +22,10 @@ bool Fail(QString* error, const QString& text) {
 }  // namespace
 
 QString FallbackRuntimeFolder(const QString& tempFolder) {
-#ifdef Q_OS_UNIX
   return QDir(tempFolder).filePath(QStringLiteral("korvel-tv-%1").arg(::getuid()));
-#else
-  Q_UNUSED(tempFolder);
-  return QString();
-#endif
 }
 
 bool IsPrivateFolder(const QString& folder, QString* error) {
-#ifdef Q_OS_UNIX
   struct stat info {};
   if (::lstat(QFile::encodeName(folder).constData(), &info) != 0)
     return Fail(error,
@@ -49,14 +41,9 @@ bool IsPrivateFolder(const QString& folder, QString* error) {
         folder +
             QStringLiteral(": mode %1, not 700").arg(info.st_mode & 07777, 3, 8, QLatin1Char('0')));
   return true;
-#else
-  Q_UNUSED(folder);
-  return Fail(error, QStringLiteral("no private folders on this system"));
-#endif
 }
 
 bool MakePrivateFolder(const QString& folder, QString* error) {
-#ifdef Q_OS_UNIX
   const QByteArray name = QFile::encodeName(folder);
   if (::mkdir(name.constData(), 0700) == 0) {
     // The umask may have taken bits away: a folder we just made is ours to set (through the
@@ -74,14 +61,9 @@ bool MakePrivateFolder(const QString& folder, QString* error) {
   // Found there already: used only as it is. It may have been made by another user to catch our
   // sockets; changing its mode would not take it from them.
   return IsPrivateFolder(folder, error);
-#else
-  Q_UNUSED(folder);
-  return Fail(error, QStringLiteral("no private folders on this system"));
-#endif
 }
 
 QString PrivateRuntimeFolder(qsizetype nameLength, QString* error) {
-#ifdef Q_OS_UNIX
   const auto fits = [nameLength](const QString& folder) {
     return QFile::encodeName(folder).size() + 1 + nameLength <= kMaxSocketPath;
   };
@@ -96,9 +78,4 @@ QString PrivateRuntimeFolder(qsizetype nameLength, QString* error) {
   }
   if (!MakePrivateFolder(fallback, error)) return QString();
   return fallback;
-#else
-  Q_UNUSED(nameLength);
-  Fail(error, QStringLiteral("no private folders on this system"));
-  return QString();
-#endif
 }
