@@ -16,11 +16,11 @@ wait_until 10 tray_has_icon || fail "no icon in the notification area"
 # The window manager gets the three desktop icon sizes, not the larger ones it would scale down.
 icons=$(window_icon_sizes "$(the_visible_window '^Korvel® Brello - v1\.0\.0\.0$')")
 [ "$icons" = "16x16 32x32 48x48" ] || fail "window icon sizes: '$icons'"
-# What only the update check and the pages use is not loaded at start: libcurl (with the TLS,
-# Kerberos and LDAP libraries it brings) and Qt's picture reader plugins; nor Qt's network module,
-# which the hand-over between two starts does without.
+# libcurl is linked, so a machine without it refuses the program at its start and not at the first
+# update check. What only the pages use is not loaded at start: Qt's picture reader plugins; nor
+# Qt's network module, which the hand-over between two starts does without.
 maps=$(cat /proc/"$E2E_APP_PID"/maps)
-! grep -q '/libcurl' <<<"$maps" || fail "libcurl loaded at start"
+grep -q '/libcurl' <<<"$maps" || fail "libcurl not loaded at start"
 ! grep -q '/libQt6Network' <<<"$maps" || fail "Qt's network module loaded at start"
 ! grep -q '/imageformats/' <<<"$maps" || fail "picture reader plugins loaded at start"
 # The start-up timer's first tick comes a second after the main window shows; without AutoBrello
