@@ -3,12 +3,13 @@
 #include <QDir>
 #include <QFile>
 
+#include "platform/ErrnoText.h"
+
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
-#include <cstring>
 #endif
 
 namespace {
@@ -36,8 +37,7 @@ bool IsPrivateFolder(const QString& folder, QString* error) {
 #ifdef Q_OS_UNIX
   struct stat info {};
   if (::lstat(QFile::encodeName(folder).constData(), &info) != 0)
-    return Fail(error,
-                folder + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+    return Fail(error, folder + QStringLiteral(": ") + ErrnoText(errno));
   if (S_ISLNK(info.st_mode))
     return Fail(error, folder + QStringLiteral(": a symbolic link, not a folder of our own"));
   if (!S_ISDIR(info.st_mode)) return Fail(error, folder + QStringLiteral(": not a folder"));
@@ -68,8 +68,7 @@ bool MakePrivateFolder(const QString& folder, QString* error) {
       ::close(fd);
     }
   } else if (errno != EEXIST) {
-    return Fail(error,
-                folder + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+    return Fail(error, folder + QStringLiteral(": ") + ErrnoText(errno));
   }
   // Found there already: used only as it is. It may have been made by another user to catch our
   // sockets; changing its mode would not take it from them.

@@ -5,10 +5,11 @@
 #include <QFile>
 #include <QThread>
 
+#include "platform/ErrnoText.h"
+
 #ifdef Q_OS_UNIX
 #include <errno.h>
 #include <fcntl.h>
-#include <string.h>
 #include <sys/file.h>
 #include <unistd.h>
 #endif
@@ -33,7 +34,7 @@ bool SingleInstanceLock::TryLock() {
     fd_ = ::open(QFile::encodeName(path_).constData(),
                  O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (fd_ < 0) {
-      error_ = QString::fromLocal8Bit(::strerror(errno));
+      error_ = ErrnoText(errno);
       return false;
     }
   }
@@ -44,7 +45,7 @@ bool SingleInstanceLock::TryLock() {
   locked_ = result == 0;
   if (!locked_) {
     heldElsewhere_ = errno == EWOULDBLOCK;
-    if (!heldElsewhere_) error_ = QString::fromLocal8Bit(::strerror(errno));
+    if (!heldElsewhere_) error_ = ErrnoText(errno);
   }
 #endif
   return locked_;

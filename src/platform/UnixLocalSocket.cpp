@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/ErrnoText.h"
+
 namespace {
 
 bool Address(const QString& path, sockaddr_un* address) {
@@ -37,8 +39,7 @@ bool WaitFor(int fd, short events, const QDeadlineTimer& deadline) {
 }
 
 QString SystemError(const char* what, int error) {
-  return QStringLiteral("%1: %2").arg(QLatin1String(what),
-                                      QString::fromLocal8Bit(std::strerror(error)));
+  return QStringLiteral("%1: %2").arg(QLatin1String(what), ErrnoText(error));
 }
 
 }  // namespace
