@@ -56,6 +56,31 @@ bool WriteAll(int fd, const char* data, qint64 size, int* errorCode) {
   }
   return true;
 }
+
+// The last steps of every synced write into a new file: the bytes, exactly the permissions given
+// (mkostemp makes a file 0600, and the umask takes bits away), the sync to disk and the close,
+// each checked. Returns 0, or the errno of the first step that failed; the file is closed either
+// way.
+int WriteSyncAndClose(int fd, const QByteArray& bytes, int permissions) {
+  int code = 0;
+  if (WriteAll(fd, bytes.constData(), bytes.size(), &code) &&
+      (::fchmod(fd, static_cast<mode_t>(permissions)) != 0 || ::fsync(fd) != 0))
+    code = errno;
+  if (::close(fd) != 0 && code == 0) code = errno;
+  return code;
+}
+#else
+// QSaveFile writes beside the target and syncs the file to disk before it gives it the name.
+bool SaveSynced(const QString& path, const QByteArray& bytes, QString* error) {
+  QSaveFile file(path);
+  file.setDirectWriteFallback(false);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+    file.cancelWriting();
+    return Fail(error, file.errorString());
+  }
+  if (!file.commit()) return Fail(error, file.errorString());
+  return true;
+}
 #endif
 
 }  // namespace
@@ -159,45 +184,18 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     SetError(error, ErrnoText(errno));
     return false;
   }
-  int code = 0;
-  bool ok = WriteAll(fd, bytes.constData(), bytes.size(), &code);
-  if (ok && ::fchmod(fd, static_cast<mode_t>(permissions)) != 0) {
-    code = errno;
-    ok = false;
-  }
-  if (ok && ::fsync(fd) != 0) {
-    code = errno;
-    ok = false;
-  }
-  if (::close(fd) != 0 && ok) {
-    code = errno;
-    ok = false;
-  }
-  if (ok && ::rename(temporary.constData(), target.constData()) != 0) {
-    code = errno;
-    ok = false;
-  }
-  if (!ok) {
+  int code = WriteSyncAndClose(fd, bytes, permissions);
+  if (code == 0 && ::rename(temporary.constData(), target.constData()) != 0) code = errno;
+  if (code != 0) {
     ::unlink(temporary.constData());
-    SetError(error, ErrnoText(code));
-    return false;
+    return Fail(error, ErrnoText(code));
   }
   // The rename itself reaches the disk with the folder.
   SyncFolder(QFileInfo(resolved).absolutePath());
   return true;
 #else
   Q_UNUSED(permissions);
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    SetError(error, file.errorString());
-    return false;
-  }
-  if (!file.commit()) {
-    SetError(error, file.errorString());
-    return false;
-  }
-  return true;
+  return SaveSynced(path, bytes, error);
 #endif
 }
 
@@ -221,35 +219,13 @@ bool WriteFreshFileSynced(const QString& path, const QByteArray& bytes, int perm
   const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                         static_cast<mode_t>(permissions));
   if (fd < 0) return Fail(error, ErrnoText(errno));
-  int code = 0;
-  bool ok = WriteAll(fd, bytes.constData(), bytes.size(), &code);
-  // fchmod: the umask may have taken bits away that the file must have.
-  if (ok && ::fchmod(fd, static_cast<mode_t>(permissions)) != 0) {
-    code = errno;
-    ok = false;
-  }
-  if (ok && ::fsync(fd) != 0) {
-    code = errno;
-    ok = false;
-  }
-  if (::close(fd) != 0 && ok) {
-    code = errno;
-    ok = false;
-  }
-  if (!ok) {
+  if (const int code = WriteSyncAndClose(fd, bytes, permissions); code != 0) {
     ::unlink(name.constData());
     return Fail(error, ErrnoText(code));
   }
   return true;
 #else
-  // QSaveFile syncs the file to disk before it gives it the name.
-  QSaveFile file(path);
-  file.setDirectWriteFallback(false);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    return Fail(error, file.errorString());
-  }
-  if (!file.commit()) return Fail(error, file.errorString());
+  if (!SaveSynced(path, bytes, error)) return false;
   std::error_code code;
   std::filesystem::permissions(PathOf(path),
                                static_cast<std::filesystem::perms>(permissions & 0777), code);
