@@ -6,11 +6,14 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "feed/Brello.h"
 #include "feed/FeedConversions.h"
 #include "feed/FeedFileError.h"
 #include "feed/FeedReader.h"
+#include "feed/RideBlocks.h"
 #include "support/FifoFiles.h"
 #include "support/TempProgramFolder.h"
 
@@ -64,6 +67,40 @@ TEST(ReadXMLTag, FindsTheFirstPairOnly) {
     EXPECT_EQ(ReadXMLTag(QStringView(c.text), QStringView(c.tag)).toString(),
               QString::fromUtf16(c.expected))
         << QString::fromUtf16(c.text).toStdString();
+}
+
+struct RideBlocksCase {
+  const char16_t* text;
+  std::vector<QString> blocks;
+  bool endedUnclosed;
+};
+
+// The walk that the reader and the feed check share: what counts as a ride, and where it stops.
+TEST(RideBlocks, CompleteBlocksInsideTheInfoBlockOnly) {
+  const RideBlocksCase cases[] = {
+      {u"<KorvelInfoBlok><RitInformatie>a</RitInformatie>x<RitInformatie>b</RitInformatie>"
+       u"</KorvelInfoBlok>",
+       {QStringLiteral("a"), QStringLiteral("b")},
+       false},
+      {u"<KorvelInfoBlok><RitInformatie></RitInformatie></KorvelInfoBlok>", {QString()}, false},
+      // One still being written ends the walk; the rides before it stand.
+      {u"<KorvelInfoBlok><RitInformatie>a</RitInformatie><RitInformatie>b</KorvelInfoBlok>",
+       {QStringLiteral("a")},
+       true},
+      {u"<RitInformatie>a</RitInformatie><KorvelInfoBlok></KorvelInfoBlok>", {}, false},
+      {u"<RitInformatie>a</RitInformatie>", {}, false},
+      {u"<KorvelInfoBlok>no rides</KorvelInfoBlok>", {}, false},
+  };
+  for (const RideBlocksCase& c : cases) {
+    RideBlocks walk{QStringView(c.text)};
+    std::vector<QString> blocks;
+    while (const std::optional<QStringView> block = walk.Next())
+      blocks.push_back(block->toString());
+    EXPECT_EQ(blocks, c.blocks) << QString::fromUtf16(c.text).toStdString();
+    EXPECT_EQ(walk.EndedAtUnclosedBlock(), c.endedUnclosed)
+        << QString::fromUtf16(c.text).toStdString();
+    EXPECT_FALSE(walk.Next().has_value());
+  }
 }
 
 // ---- feed text ----------------------------------------------------------------------------

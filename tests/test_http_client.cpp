@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/http/CurlLibrary.h"
 #include "platform/http/THttpCli.h"
 #include "support/EventWait.h"
 #include "support/TestServers.h"
@@ -403,23 +402,6 @@ TEST_F(HttpClientTest, AStreamThatRefusesTheDataIsAnOrdinaryError) {
   } catch (const KorvelError&) {
   }
   EXPECT_FALSE(cli_.Busy());
-}
-
-// libcurl is loaded on the first transfer; a system without it (or with another library under its
-// name) gives a reason instead of a crash.
-TEST(CurlLibrary, LoadsTheSystemsLibraryAndNamesWhatIsMissing) {
-  CurlFunctions functions;
-  EXPECT_EQ(LoadCurlFunctions(QStringLiteral("curl"), 4, functions), QString());
-  EXPECT_NE(functions.easy_setopt, nullptr);
-  EXPECT_NE(functions.slist_free_all, nullptr);
-
-  CurlFunctions none;
-  EXPECT_FALSE(LoadCurlFunctions(QStringLiteral("korvel-no-such-library"), 4, none).isEmpty());
-  // zlib loads, but has none of curl's functions: each is named.
-  CurlFunctions wrong;
-  const QString why = LoadCurlFunctions(QStringLiteral("z"), 1, wrong);
-  EXPECT_TRUE(why.contains(QLatin1String("curl_easy_init"))) << qPrintable(why);
-  EXPECT_TRUE(why.contains(QLatin1String("curl_slist_free_all"))) << qPrintable(why);
 }
 
 }  // namespace

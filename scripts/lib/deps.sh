@@ -22,8 +22,9 @@ KORVEL_BUILD_PACKAGES=(
 # also shows the symbol fonts' characters; Thai needs Loma. Chinese, Japanese and Korean pages
 # need fonts-noto-cjk, which is large and left to the offices that show such pages (README).
 # qt6-wayland is Qt's platform plugin for Wayland sessions (GNOME's default on Debian 12).
-# libcurl4 is named because the program loads it only for the update check, so nothing else pulls
-# it in.
+# libcurl4 is the library the program links for its update check: a build here gets it with
+# libcurl4-openssl-dev, but a program installed ready-made (scripts/install --from-build) needs it
+# named.
 KORVEL_RUNTIME_PACKAGES=(
   fonts-liberation fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core fontconfig
   fonts-tlwg-loma-ttf ca-certificates locales qt6-wayland libcurl4

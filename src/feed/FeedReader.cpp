@@ -4,14 +4,12 @@
 
 #include "feed/FeedConversions.h"
 #include "feed/FeedFileError.h"
+#include "feed/RideBlocks.h"
 #include "feed/RideDisplay.h"
 #include "platform/SafeFileIO.h"
 #include "platform/TextEncodings.h"
 
 namespace {
-
-const QString kRideOpen = QStringLiteral("<RitInformatie>");
-const QString kRideClose = QStringLiteral("</RitInformatie>");
 
 // The position of the first "<tag>" (or "</tag>") in the text, or -1. Jumps from one '<' to the
 // next instead of searching for the whole tag: a ride block holds few of them, and no tag text
@@ -63,24 +61,15 @@ void EmptyTable(Brello& table) {
   table.Open();
 }
 
-// Reads the ride blocks of an already normalised feed text into an empty, open table. The
-// remaining text is a view that only moves forward, so the cost is linear in the text's size.
+// Reads the ride blocks of an already normalised feed text into an empty, open table.
 void ReadRides(QStringView feedText, Brello& table, const QLocale& locale,
                const std::function<void()>& afterEachRide) {
   const int referenceYear = QDate::currentDate().year();
   const RegionalSettings settings = RegionalSettings::Of(locale);
-  QStringView remaining = ReadXMLTag(feedText, u"KorvelInfoBlok");
-  while (true) {
-    const qsizetype open = remaining.indexOf(kRideOpen);
-    if (open < 0) return;
-    const qsizetype blockStart = open + kRideOpen.size();
-    const qsizetype close = remaining.indexOf(kRideClose, blockStart);
-    // A block still being written by the dispatch system: keep what was read before it.
-    if (close < 0) return;
-    table.Append(
-        ReadRide(remaining.sliced(blockStart, close - blockStart), settings, referenceYear));
+  RideBlocks blocks(feedText);
+  while (const std::optional<QStringView> block = blocks.Next()) {
+    table.Append(ReadRide(*block, settings, referenceYear));
     if (afterEachRide) afterEachRide();
-    remaining = remaining.sliced(close + kRideClose.size());
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "feed/FeedConversions.h"
 #include "feed/FeedReader.h"
+#include "feed/RideBlocks.h"
 #include "feed/RideDisplay.h"
 #include "platform/KorvelError.h"
 #include "platform/TextEncodings.h"
@@ -15,8 +16,6 @@ namespace {
 
 const QString kInfoOpen = QStringLiteral("<KorvelInfoBlok>");
 const QString kInfoClose = QStringLiteral("</KorvelInfoBlok>");
-const QString kRideOpen = QStringLiteral("<RitInformatie>");
-const QString kRideClose = QStringLiteral("</RitInformatie>");
 // More findings of one kind than this are summed up in one line.
 constexpr int kMaxListed = 10;
 
@@ -239,31 +238,23 @@ FeedInspection InspectFeed(QByteArrayView bytes, const QLocale& locale) {
   std::vector<QString> unknownOrder, entityOrder;
   int rides = 0;
   Fault fault;
-  QStringView remaining = ReadXMLTag(text, u"KorvelInfoBlok");
-  while (true) {
-    const qsizetype open = remaining.indexOf(kRideOpen);
-    if (open < 0) break;
-    const qsizetype blockStart = open + kRideOpen.size();
-    const qsizetype close = remaining.indexOf(kRideClose, blockStart);
-    if (close < 0) {
-      warnings << QStringLiteral(
-                      "ride %1 has no </RitInformatie> before </KorvelInfoBlok>: it is left out")
-                      .arg(rides + 1);
-      break;
-    }
-    const QStringView block = remaining.sliced(blockStart, close - blockStart);
+  RideBlocks blocks(text);
+  while (const std::optional<QStringView> block = blocks.Next()) {
     ++rides;
-    CheckTags(block, rides, unknown, unknownOrder, warnings);
-    CheckEntities(block, rides, entities, entityOrder);
+    CheckTags(*block, rides, unknown, unknownOrder, warnings);
+    CheckEntities(*block, rides, entities, entityOrder);
     if (result.faultRide == 0) {
-      fault = FindFault(block, settings, referenceYear);
+      fault = FindFault(*block, settings, referenceYear);
       if (!fault.field.isEmpty()) {
         result.faultRide = rides;
         result.faultField = fault.field;
       }
     }
-    remaining = remaining.sliced(close + kRideClose.size());
   }
+  if (blocks.EndedAtUnclosedBlock())
+    warnings << QStringLiteral(
+                    "ride %1 has no </RitInformatie> before </KorvelInfoBlok>: it is left out")
+                    .arg(rides + 1);
   if (rides == 0)
     warnings << QStringLiteral(
         "no complete <RitInformatie> block in the <KorvelInfoBlok>: the display shows no rides");

@@ -6,9 +6,9 @@
 #include <QThread>
 
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
+#include "platform/ErrnoText.h"
 #include "platform/SafeFileIO.h"
 
 #ifdef Q_OS_UNIX
@@ -61,7 +61,7 @@ bool DetachedProgram::Start(const QString& program, const QStringList& arguments
       posix_spawn(&pid, path.constData(), &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  if (result != 0) return Fail(error, QString::fromLocal8Bit(std::strerror(result)));
+  if (result != 0) return Fail(error, ErrnoText(result));
   pid_ = pid;
   return true;
 #else
@@ -121,7 +121,7 @@ bool ReplaceThisProcess(const QString& programFile, QString* error) {
   for (QByteArray& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   ::execv(program.constData(), argv.data());
-  return Fail(error, QString::fromLocal8Bit(std::strerror(errno)));
+  return Fail(error, ErrnoText(errno));
 #else
   Q_UNUSED(programFile);
   return Fail(error, QStringLiteral("not supported on this system"));

@@ -7,7 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <cerrno>
-#include <cstring>
+
+#include "platform/ErrnoText.h"
 
 namespace {
 
@@ -28,8 +29,7 @@ QString FallbackRuntimeFolder(const QString& tempFolder) {
 bool IsPrivateFolder(const QString& folder, QString* error) {
   struct stat info {};
   if (::lstat(QFile::encodeName(folder).constData(), &info) != 0)
-    return Fail(error,
-                folder + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+    return Fail(error, folder + QStringLiteral(": ") + ErrnoText(errno));
   if (S_ISLNK(info.st_mode))
     return Fail(error, folder + QStringLiteral(": a symbolic link, not a folder of our own"));
   if (!S_ISDIR(info.st_mode)) return Fail(error, folder + QStringLiteral(": not a folder"));
@@ -55,8 +55,7 @@ bool MakePrivateFolder(const QString& folder, QString* error) {
       ::close(fd);
     }
   } else if (errno != EEXIST) {
-    return Fail(error,
-                folder + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+    return Fail(error, folder + QStringLiteral(": ") + ErrnoText(errno));
   }
   // Found there already: used only as it is. It may have been made by another user to catch our
   // sockets; changing its mode would not take it from them.

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -16,6 +15,8 @@
 #include <filesystem>
 #include <system_error>
 #endif
+
+#include "platform/ErrnoText.h"
 
 namespace {
 
@@ -27,8 +28,6 @@ bool Fail(QString* error, const QString& text) {
   SetError(error, text);
   return false;
 }
-
-QString SystemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
 #ifndef Q_OS_UNIX
 std::filesystem::path PathOf(const QString& path) {
@@ -57,6 +56,31 @@ bool WriteAll(int fd, const char* data, qint64 size, int* errorCode) {
   }
   return true;
 }
+
+// The last steps of every synced write into a new file: the bytes, exactly the permissions given
+// (mkostemp makes a file 0600, and the umask takes bits away), the sync to disk and the close,
+// each checked. Returns 0, or the errno of the first step that failed; the file is closed either
+// way.
+int WriteSyncAndClose(int fd, const QByteArray& bytes, int permissions) {
+  int code = 0;
+  if (WriteAll(fd, bytes.constData(), bytes.size(), &code) &&
+      (::fchmod(fd, static_cast<mode_t>(permissions)) != 0 || ::fsync(fd) != 0))
+    code = errno;
+  if (::close(fd) != 0 && code == 0) code = errno;
+  return code;
+}
+#else
+// QSaveFile writes beside the target and syncs the file to disk before it gives it the name.
+bool SaveSynced(const QString& path, const QByteArray& bytes, QString* error) {
+  QSaveFile file(path);
+  file.setDirectWriteFallback(false);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+    file.cancelWriting();
+    return Fail(error, file.errorString());
+  }
+  if (!file.commit()) return Fail(error, file.errorString());
+  return true;
+}
 #endif
 
 }  // namespace
@@ -70,7 +94,7 @@ bool ReadRegularFile(const QString& path, QByteArray* contents, QString* error, 
   // O_NONBLOCK: opening a FIFO for reading would wait for a writer.
   const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
-    SetError(error, SystemError(errno));
+    SetError(error, ErrnoText(errno));
     return false;
   }
   struct stat info {};
@@ -101,7 +125,7 @@ bool ReadRegularFile(const QString& path, QByteArray* contents, QString* error, 
       if (errno == EINTR) continue;
       const int code = errno;
       ::close(fd);
-      SetError(error, SystemError(code));
+      SetError(error, ErrnoText(code));
       return false;
     }
     if (got == 0) break;
@@ -157,48 +181,21 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
   QByteArray temporary = target + '.' + QByteArray(kAtomicWriteSuffixLength, 'X');
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
-    SetError(error, SystemError(errno));
+    SetError(error, ErrnoText(errno));
     return false;
   }
-  int code = 0;
-  bool ok = WriteAll(fd, bytes.constData(), bytes.size(), &code);
-  if (ok && ::fchmod(fd, static_cast<mode_t>(permissions)) != 0) {
-    code = errno;
-    ok = false;
-  }
-  if (ok && ::fsync(fd) != 0) {
-    code = errno;
-    ok = false;
-  }
-  if (::close(fd) != 0 && ok) {
-    code = errno;
-    ok = false;
-  }
-  if (ok && ::rename(temporary.constData(), target.constData()) != 0) {
-    code = errno;
-    ok = false;
-  }
-  if (!ok) {
+  int code = WriteSyncAndClose(fd, bytes, permissions);
+  if (code == 0 && ::rename(temporary.constData(), target.constData()) != 0) code = errno;
+  if (code != 0) {
     ::unlink(temporary.constData());
-    SetError(error, SystemError(code));
-    return false;
+    return Fail(error, ErrnoText(code));
   }
   // The rename itself reaches the disk with the folder.
   SyncFolder(QFileInfo(resolved).absolutePath());
   return true;
 #else
   Q_UNUSED(permissions);
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    SetError(error, file.errorString());
-    return false;
-  }
-  if (!file.commit()) {
-    SetError(error, file.errorString());
-    return false;
-  }
-  return true;
+  return SaveSynced(path, bytes, error);
 #endif
 }
 
@@ -221,36 +218,14 @@ bool WriteFreshFileSynced(const QString& path, const QByteArray& bytes, int perm
   // rather than write into it.
   const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                         static_cast<mode_t>(permissions));
-  if (fd < 0) return Fail(error, SystemError(errno));
-  int code = 0;
-  bool ok = WriteAll(fd, bytes.constData(), bytes.size(), &code);
-  // fchmod: the umask may have taken bits away that the file must have.
-  if (ok && ::fchmod(fd, static_cast<mode_t>(permissions)) != 0) {
-    code = errno;
-    ok = false;
-  }
-  if (ok && ::fsync(fd) != 0) {
-    code = errno;
-    ok = false;
-  }
-  if (::close(fd) != 0 && ok) {
-    code = errno;
-    ok = false;
-  }
-  if (!ok) {
+  if (fd < 0) return Fail(error, ErrnoText(errno));
+  if (const int code = WriteSyncAndClose(fd, bytes, permissions); code != 0) {
     ::unlink(name.constData());
-    return Fail(error, SystemError(code));
+    return Fail(error, ErrnoText(code));
   }
   return true;
 #else
-  // QSaveFile syncs the file to disk before it gives it the name.
-  QSaveFile file(path);
-  file.setDirectWriteFallback(false);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    return Fail(error, file.errorString());
-  }
-  if (!file.commit()) return Fail(error, file.errorString());
+  if (!SaveSynced(path, bytes, error)) return false;
   std::error_code code;
   std::filesystem::permissions(PathOf(path),
                                static_cast<std::filesystem::perms>(permissions & 0777), code);
@@ -265,10 +240,10 @@ bool WriteFreshFileSynced(const QString& path, const QByteArray& bytes, int perm
 bool SyncFolder(const QString& folder, QString* error) {
 #ifdef Q_OS_UNIX
   const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Fail(error, SystemError(errno));
+  if (fd < 0) return Fail(error, ErrnoText(errno));
   const int code = ::fsync(fd) != 0 ? errno : 0;
   ::close(fd);
-  if (code != 0) return Fail(error, SystemError(code));
+  if (code != 0) return Fail(error, ErrnoText(code));
   return true;
 #else
   // Elsewhere a folder cannot be opened for syncing; the file system keeps its own order.
@@ -282,7 +257,7 @@ bool RenameReplacing(const QString& from, const QString& to, QString* error) {
 #ifdef Q_OS_UNIX
   if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
     return true;
-  return Fail(error, SystemError(errno));
+  return Fail(error, ErrnoText(errno));
 #else
   // QFile::rename refuses a name that is taken; the standard library's replaces it.
   std::error_code code;
@@ -295,7 +270,7 @@ bool RenameReplacing(const QString& from, const QString& to, QString* error) {
 bool RemoveFileIfThere(const QString& path, QString* error) {
 #ifdef Q_OS_UNIX
   if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT) return true;
-  return Fail(error, SystemError(errno));
+  return Fail(error, ErrnoText(errno));
 #else
   std::error_code code;
   std::filesystem::remove(PathOf(path), code);
@@ -312,7 +287,7 @@ bool PathTaken(const QString& path, bool* taken, QString* error) {
     *taken = true;
     return true;
   }
-  if (errno != ENOENT) return Fail(error, SystemError(errno));
+  if (errno != ENOENT) return Fail(error, ErrnoText(errno));
   return true;
 #else
   std::error_code code;
@@ -328,8 +303,7 @@ bool FilePermissions(const QString& path, int* permissions, QString* error) {
   *permissions = -1;
 #ifdef Q_OS_UNIX
   struct stat info {};
-  if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-    return Fail(error, SystemError(errno));
+  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return Fail(error, ErrnoText(errno));
   *permissions = static_cast<int>(info.st_mode & 0777);
   return true;
 #else

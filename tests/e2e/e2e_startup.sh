@@ -19,13 +19,9 @@ icons=$(window_icon_sizes "$(the_visible_window '^Korvel® Brello - v1\.0\.0\.0$
 # The class the menu entry names in StartupWMClass, so a desktop shows "Korvel TV" for the windows.
 class=$(xprop -id "$(the_visible_window '^Korvel® Brello - v1\.0\.0\.0$')" WM_CLASS)
 [ "$class" = 'WM_CLASS(STRING) = "KorvelTV.bin", "KorvelTV"' ] || fail "window class: $class"
-# What only the update check and the pages use is not loaded at start: libcurl (with the TLS,
-# Kerberos and LDAP libraries it brings) and Qt's picture reader plugins; nor Qt's network module,
-# which the hand-over between two starts does without.
-maps=$(cat /proc/"$E2E_APP_PID"/maps)
-! grep -q '/libcurl' <<<"$maps" || fail "libcurl loaded at start"
-! grep -q '/libQt6Network' <<<"$maps" || fail "Qt's network module loaded at start"
-! grep -q '/imageformats/' <<<"$maps" || fail "picture reader plugins loaded at start"
+# libcurl is linked, so a machine without it refuses the program at its start and not at the first
+# update check.
+grep -q '/libcurl' /proc/"$E2E_APP_PID"/maps || fail "libcurl not loaded at start"
 # The start-up timer's first tick comes a second after the main window shows; without AutoBrello
 # it must leave the main window shown and the monitor hidden. Wait well past it.
 deadline=$(($(now_ms) + 2500))

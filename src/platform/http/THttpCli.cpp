@@ -1,6 +1,6 @@
 #include "platform/http/THttpCli.h"
 
-#include "platform/http/CurlLibrary.h"
+#include <curl/curl.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -11,12 +11,24 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <mutex>
 
 namespace {
 
+// Requests may run on any thread, and older libcurl versions do not guard their global
+// initialisation against two at once. The state lives as long as the process.
+void InitialiseCurlOnce() {
+  static CURLcode result = CURLE_OK;
+  static std::once_flag once;
+  std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+  if (result != CURLE_OK)
+    throw KorvelError(QStringLiteral("HTTP client: libcurl cannot be initialised: %1")
+                          .arg(QString::fromUtf8(curl_easy_strerror(result))));
+}
+
 QString CurlErrorText(CURLcode code, const char* buffer) {
   if (buffer != nullptr && buffer[0] != '\0') return QString::fromUtf8(buffer);
-  return QString::fromUtf8(Curl().easy_strerror(code));
+  return QString::fromUtf8(curl_easy_strerror(code));
 }
 
 bool IsHttpScheme(const QString& scheme) {
@@ -35,11 +47,11 @@ class THttpCli::Transfer : public QObject {
 
   ~Transfer() override {
     if (easy_ != nullptr) {
-      if (multi_ != nullptr) Curl().multi_remove_handle(multi_, easy_);
-      Curl().easy_cleanup(easy_);
+      if (multi_ != nullptr) curl_multi_remove_handle(multi_, easy_);
+      curl_easy_cleanup(easy_);
     }
-    if (multi_ != nullptr) Curl().multi_cleanup(multi_);
-    if (headers_ != nullptr) Curl().slist_free_all(headers_);
+    if (multi_ != nullptr) curl_multi_cleanup(multi_);
+    if (headers_ != nullptr) curl_slist_free_all(headers_);
   }
 
   // Runs the transfer to its end in a local event loop.
@@ -52,7 +64,7 @@ class THttpCli::Transfer : public QObject {
     if (QCoreApplication* app = QCoreApplication::instance())
       quitConnection =
           QObject::connect(app, &QCoreApplication::aboutToQuit, this, [this] { Stop(); });
-    if (Curl().multi_add_handle(multi_, easy_) != CURLM_OK)
+    if (curl_multi_add_handle(multi_, easy_) != CURLM_OK)
       throw KorvelError(QStringLiteral("HTTP client: cannot start the transfer"));
     if (!done_ && !aborted_) loop_.exec();
     QObject::disconnect(quitConnection);
@@ -76,40 +88,41 @@ class THttpCli::Transfer : public QObject {
 
  private:
   void Setup() {
-    multi_ = Curl().multi_init();
-    easy_ = Curl().easy_init();
+    InitialiseCurlOnce();
+    multi_ = curl_multi_init();
+    easy_ = curl_easy_init();
     if (multi_ == nullptr || easy_ == nullptr)
       throw KorvelError(QStringLiteral("HTTP client: out of memory"));
-    Curl().multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &Transfer::SocketCallback);
-    Curl().multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
-    Curl().multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &Transfer::TimerCallback);
-    Curl().multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &Transfer::SocketCallback);
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &Transfer::TimerCallback);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
 
     const QByteArray url = url_.toUtf8();
-    Curl().easy_setopt(easy_, CURLOPT_URL, url.constData());
-    Curl().easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
-    Curl().easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy_, CURLOPT_URL, url.constData());
+    curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
+    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
     // Larger reads than curl's 16 KB: fewer calls and data events on a fast line.
-    Curl().easy_setopt(easy_, CURLOPT_BUFFERSIZE, 128L * 1024);
-    Curl().easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
-    Curl().easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
-    Curl().easy_setopt(easy_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
-    Curl().easy_setopt(easy_, CURLOPT_USERAGENT, cli_.Agent.toUtf8().constData());
-    Curl().easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
-    Curl().easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, 128L * 1024);
+    curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+    curl_easy_setopt(easy_, CURLOPT_USERAGENT, cli_.Agent.toUtf8().constData());
+    curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!cli_.CaFile.isEmpty())
-      Curl().easy_setopt(easy_, CURLOPT_CAINFO, cli_.CaFile.toLocal8Bit().constData());
+      curl_easy_setopt(easy_, CURLOPT_CAINFO, cli_.CaFile.toLocal8Bit().constData());
     // A connection that stays silent this long is broken, during the connect and afterwards.
     const long silence = cli_.NoDataTimeout > 0 ? cli_.NoDataTimeout : 60;
-    Curl().easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT, silence);
-    Curl().easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    Curl().easy_setopt(easy_, CURLOPT_LOW_SPEED_TIME, silence);
-    if (head_) Curl().easy_setopt(easy_, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT, silence);
+    curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_TIME, silence);
+    if (head_) curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
 
     // An empty proxy string means "no proxy", and an empty no-proxy list means "no exceptions":
     // both keep the shell's http_proxy, https_proxy, all_proxy and no_proxy out of the request.
     if (cli_.Proxy.isEmpty()) {
-      Curl().easy_setopt(easy_, CURLOPT_PROXY, "");
+      curl_easy_setopt(easy_, CURLOPT_PROXY, "");
     } else {
       bool ok = false;
       const uint port = cli_.ProxyPort.trimmed().toUInt(&ok);
@@ -117,21 +130,21 @@ class THttpCli::Transfer : public QObject {
         throw EHttpException(404, QStringLiteral("can't connect: invalid proxy port"));
       QString host = cli_.Proxy.trimmed();
       if (host.contains(u':') && !host.startsWith(u'[')) host = u'[' + host + u']';
-      Curl().easy_setopt(easy_, CURLOPT_PROXY, ("http://" + host).toUtf8().constData());
-      Curl().easy_setopt(easy_, CURLOPT_PROXYPORT, static_cast<long>(port));
-      Curl().easy_setopt(easy_, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
-      Curl().easy_setopt(easy_, CURLOPT_NOPROXY, "");
+      curl_easy_setopt(easy_, CURLOPT_PROXY, ("http://" + host).toUtf8().constData());
+      curl_easy_setopt(easy_, CURLOPT_PROXYPORT, static_cast<long>(port));
+      curl_easy_setopt(easy_, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+      curl_easy_setopt(easy_, CURLOPT_NOPROXY, "");
     }
 
-    headers_ = Curl().slist_append(headers_, ("Accept: " + cli_.Accept).toUtf8().constData());
-    if (cli_.NoCache) headers_ = Curl().slist_append(headers_, "Pragma: no-cache");
-    headers_ = Curl().slist_append(headers_, "Expect:");
-    Curl().easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
+    headers_ = curl_slist_append(headers_, ("Accept: " + cli_.Accept).toUtf8().constData());
+    if (cli_.NoCache) headers_ = curl_slist_append(headers_, "Pragma: no-cache");
+    headers_ = curl_slist_append(headers_, "Expect:");
+    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
 
-    Curl().easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::HeaderCallback);
-    Curl().easy_setopt(easy_, CURLOPT_HEADERDATA, this);
-    Curl().easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::WriteCallback);
-    Curl().easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::HeaderCallback);
+    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::WriteCallback);
+    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
   }
 
   static int SocketCallback(CURL*, curl_socket_t socket, int what, void* self, void*) {
@@ -197,7 +210,7 @@ class THttpCli::Transfer : public QObject {
     int running = 0;
     inAction_ = true;
     budget_ = kBytesPerTurn;
-    Curl().multi_socket_action(multi_, socket, events, &running);
+    curl_multi_socket_action(multi_, socket, events, &running);
     inAction_ = false;
     AfterCurl();
   }
@@ -207,17 +220,17 @@ class THttpCli::Transfer : public QObject {
     if (aborted_ || done_ || inAction_) return;
     inAction_ = true;
     budget_ = kBytesPerTurn;
-    Curl().easy_pause(easy_, CURLPAUSE_CONT);
+    curl_easy_pause(easy_, CURLPAUSE_CONT);
     inAction_ = false;
     AfterCurl();
   }
 
   void AfterCurl() {
     int queued = 0;
-    while (CURLMsg* message = Curl().multi_info_read(multi_, &queued)) {
+    while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
       if (message->msg != CURLMSG_DONE) continue;
       result_ = message->data.result;
-      Curl().easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osErrno_);
+      curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osErrno_);
       done_ = true;
     }
     if (paused_ && !done_) {
@@ -407,7 +420,7 @@ void THttpCli::Run(bool head) {
     }
     if (transfer.isRedirect_) {
       char* next = nullptr;
-      Curl().easy_getinfo(transfer.easy_, CURLINFO_REDIRECT_URL, &next);
+      curl_easy_getinfo(transfer.easy_, CURLINFO_REDIRECT_URL, &next);
       if (next != nullptr) {
         if (++relocations > LocationChangeMaxCount)
           throw EHttpException(statusCode_, QStringLiteral("Too many redirections"));

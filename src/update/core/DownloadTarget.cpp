@@ -5,8 +5,8 @@
 #include <QStandardPaths>
 
 #include <cerrno>
-#include <cstring>
 
+#include "platform/ErrnoText.h"
 #include "platform/KorvelError.h"
 
 #ifdef Q_OS_UNIX
@@ -18,6 +18,10 @@ namespace {
 
 QString WithSeparator(const QString& folder) {
   return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+[[noreturn]] void CannotCreate(const QString& path, const QString& reason) {
+  throw KorvelError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
 }
 
 }  // namespace
@@ -44,28 +48,18 @@ void CreateTargetFile(const QString& path, QFile* file) {
 #ifdef Q_OS_UNIX
   const QByteArray encoded = QFile::encodeName(path);
   // A stale file of ours, or a link someone put at our name: gone before we create.
-  if (::unlink(encoded.constData()) != 0 && errno != ENOENT) {
-    const int code = errno;
-    throw KorvelError(QStringLiteral("Cannot create file \"%1\". %2")
-                          .arg(path, QString::fromLocal8Bit(std::strerror(code))));
-  }
+  if (::unlink(encoded.constData()) != 0 && errno != ENOENT) CannotCreate(path, ErrnoText(errno));
   const int fd =
       ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    const int code = errno;
-    throw KorvelError(QStringLiteral("Cannot create file \"%1\". %2")
-                          .arg(path, QString::fromLocal8Bit(std::strerror(code))));
-  }
+  if (fd < 0) CannotCreate(path, ErrnoText(errno));
   if (!file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
-    throw KorvelError(
-        QStringLiteral("Cannot create file \"%1\". %2").arg(path, file->errorString()));
+    CannotCreate(path, file->errorString());
   }
 #else
   QFile::remove(path);
   file->setFileName(path);
   if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly))
-    throw KorvelError(
-        QStringLiteral("Cannot create file \"%1\". %2").arg(path, file->errorString()));
+    CannotCreate(path, file->errorString());
 #endif
 }
