@@ -1,35 +1,21 @@
-// Start-up of the wall display: the main window first (so it is the application's main window);
-// once its first frame is on the screen, the monitor window, hidden, whose display cycle runs from
-// that moment on, and the tray icon.
+// Start of the wall display: one copy per program folder, then the program (its windows and
+// settings files, see KorvelProgram) until the message loop ends.
 #include <cstdio>
-#include <memory>
 
-#include <QScopeGuard>
 #include <QThreadPool>
-#include <QTimer>
 
-#include "monitor/TTVMonitor.h"
 #include "platform/LeftOverTemporaries.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ServiceNotify.h"
 #include "platform/SingleInstanceLock.h"
 #include "platform/UnixSignals.h"
-#include "platform/ui/AfterFirstFrame.h"
 #include "platform/ui/KorvelApplication.h"
 #include "platform/ui/SingleInstanceChannel.h"
-#include "platform/ui/StartUpPreparation.h"
 #include "shell/BringToFront.h"
-#include "shell/HoofdschermCycleSettings.h"
+#include "shell/KorvelProgram.h"
 #include "shell/SettingsFiles.h"
 #include "shell/THoofdscherm.h"
-#include "shell/TVMonitorStorage.h"
 #include "updater/core/InterruptedInstall.h"
-
-namespace {
-// The monitor window and the tray icon are made this long after the main window is shown at the
-// latest, should its first frame not come sooner.
-constexpr int kLatestAfterStartMs = 500;
-}  // namespace
 
 int main(int argc, char** argv) {
   // On X11 Qt hands each painted frame over in shared memory and then waits for the server's
@@ -37,16 +23,7 @@ int main(int argc, char** argv) {
   // that runs for months. Sent over the connection instead, a second's change of the clock costs
   // one wake-up, and a full-screen repaint at a ride pass a few milliseconds more.
   if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
-  // The font configuration is read on the second processor while the application object
-  // connects to the display, and the main window's picture is drawn there while the window is
-  // built.
-  StartUpPreparation preparation(THoofdscherm::PictureSize());
   KorvelApplication app(argc, argv);
-  // A thread still painting when the application object goes (a second start that hands over
-  // ends at once) would start Qt's thread pool after the application stopped it: the process
-  // then aborts at its end.
-  const auto endPreparation = qScopeGuard([&preparation] { preparation.End(); });
-  preparation.ApplicationMade();
   // Qt converts and scales large images on its shared thread pool, whose threads end after 30 s
   // without work and are started again at the next ride pass or page: kept, they wait without a
   // wake-up for as long as the program runs.
@@ -88,9 +65,7 @@ int main(int argc, char** argv) {
   }
   SingleInstanceChannel instanceChannel;
 
-  HoofdschermCycleSettings cycleSettings;
-  Hoofdscherm = new THoofdscherm([&preparation] { return preparation.TakePicture(); });
-  std::unique_ptr<TVMonitorStorage> monitorStorage;
+  KorvelProgram program;
 
   // A normal end by signal takes the same road as "Afsluiten", so the settings are written.
   InstallQuitOnSignals([] {
@@ -102,35 +77,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "KorvelTV: a second start cannot reach this copy: %s\n",
                  qPrintable(instanceChannel.ErrorString()));
 
-  Hoofdscherm->show();
-  // Neither is needed to show the main window: they are made once it is on the screen (within
-  // half a second in any case, well before the monitor's first showing at a start with
-  // "AutoBrello").
-  RunAfterFirstFrame(
-      Hoofdscherm,
-      [&cycleSettings, &monitorStorage] {
-        TVMonitor = new TTVMonitor(cycleSettings);
-        monitorStorage = std::make_unique<TVMonitorStorage>(*TVMonitor);
-        Hoofdscherm->MonitorMade();
-        Hoofdscherm->CreateTrayIcon();
-      },
-      kLatestAfterStartMs);
-  // Run as the systemd user service: ready once the event loop runs, then alive for as long as
-  // it keeps running.
-  ServiceWatchdog watchdog;
-  QTimer::singleShot(0, &watchdog, [&watchdog] {
-    ServiceNotify::Ready();
-    watchdog.Start();
-  });
+  program.Show();
   const int status = app.exec();
   ServiceNotify::Stopping();
-
-  // The monitor goes first, so its layout file is written before the settings file.
-  if (monitorStorage) monitorStorage->WindowDestroyed();
-  delete TVMonitor;
-  TVMonitor = nullptr;
-  monitorStorage.reset();  // writes the layout file
-  delete Hoofdscherm;
-  Hoofdscherm = nullptr;
-  return status;
+  return status;  // the program ends with this scope: both settings files are written
 }

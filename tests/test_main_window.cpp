@@ -29,8 +29,7 @@
 #include "platform/VersionInfo.h"
 #include "platform/ui/Artwork.h"
 #include "platform/ui/MessageDialog.h"
-#include "platform/ui/StartUpPreparation.h"
-#include "shell/HoofdschermCycleSettings.h"
+#include "shell/KorvelProgram.h"
 #include "shell/THoofdscherm.h"
 #include "shell/TSettingsStorage.h"
 #include "shell/TVMonitorStorage.h"
@@ -90,31 +89,21 @@ class MainWindowTest : public ::testing::Test {
   }
 
   void Start() {
-    StartUpPreparation preparation(THoofdscherm::PictureSize());
-    preparation.ApplicationMade();
-    Hoofdscherm = new THoofdscherm([&preparation] { return preparation.TakePicture(); });
-    TVMonitor = new TTVMonitor(cycleSettings_);
-    monitorStorage_ = std::make_unique<TVMonitorStorage>(*TVMonitor);
+    program_ = std::make_unique<KorvelProgram>();
     // The display cycle is a subject of its own; its ticks would read the feed mid-test.
     TVMonitor->Cycle.Timer1.stop();
     TVMonitor->Cycle.Inter.stop();
   }
-  // Started, and the main window shown as the message loop shows it first.
+  // Started and shown as the program shows itself, with an icon in the notification area when
+  // asked (the offscreen desktop has none of its own).
   void StartShown(bool trayIcon = false) {
     Start();
     if (trayIcon) Hoofdscherm->AddTrayIcon();
-    Hoofdscherm->show();
+    program_->Show();
     QCoreApplication::processEvents();
   }
-  // The end of the program, in the order of its start-up code.
-  void Stop() {
-    if (monitorStorage_) monitorStorage_->WindowDestroyed();
-    delete TVMonitor;
-    TVMonitor = nullptr;
-    monitorStorage_.reset();
-    delete Hoofdscherm;
-    Hoofdscherm = nullptr;
-  }
+  // The end of the program: both settings files are written.
+  void Stop() { program_.reset(); }
 
   QString Path(const char* relative) const { return folder_.path(QString::fromUtf8(relative)); }
 
@@ -124,8 +113,7 @@ class MainWindowTest : public ::testing::Test {
     boxes_.push_back(request);
     return TModalResult::mrOk;
   }};
-  HoofdschermCycleSettings cycleSettings_;
-  std::unique_ptr<TVMonitorStorage> monitorStorage_;
+  std::unique_ptr<KorvelProgram> program_;
 };
 
 enum class Shown { kNo, kMinimised, kYes };
@@ -194,22 +182,13 @@ TEST_F(MainWindowTest, PageFillsTheClientAreaWithPictureAndButton) {
   EXPECT_FALSE(Hoofdscherm->Image2->pixmap().isNull());
 }
 
-// Start-up draws the picture beside the window's controls; the window shows what it is handed,
-// and draws its own when that is missing or of another size.
-TEST_F(MainWindowTest, ShowsThePictureDrawnBeforehandOrItsOwn) {
-  const QSize size = THoofdscherm::PictureSize();
+// The picture beside the window's controls fills the right side of the page.
+TEST_F(MainWindowTest, ShowsThePictureBesideTheControls) {
+  THoofdscherm window;
+  const QSize size(264, 374);
+  EXPECT_EQ(window.Image2->geometry(), QRect(QPoint(570 - 264, 0), size));
   const QImage drawn = DrawDecorativePicture(size);
-  QImage red(size, QImage::Format_ARGB32_Premultiplied);
-  red.fill(Qt::red);
-  const struct {
-    QImage prepared;
-    QImage shown;
-  } cases[] = {{red, red}, {QImage(), drawn}, {red.scaled(size / 2), drawn}};
-  for (const auto& c : cases) {
-    THoofdscherm window([&c] { return c.prepared; });
-    const QImage shown = window.Image2->pixmap().toImage().convertToFormat(drawn.format());
-    EXPECT_EQ(shown, c.shown) << c.prepared.size().width();
-  }
+  EXPECT_EQ(window.Image2->pixmap().toImage().convertToFormat(drawn.format()), drawn);
 }
 
 TEST_F(MainWindowTest, FirstShownInTheMiddleOfTheWorkArea) {

@@ -10,7 +10,7 @@
 # Build tools and the libraries the program is compiled against.
 KORVEL_BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev libfontconfig-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
   libcurl4-openssl-dev libssl-dev zlib1g-dev libsystemd-dev
   python3
 )

@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
@@ -33,10 +32,7 @@ constexpr int kPictureWidth = 264;
 constexpr int kNoTrayNoticeMs = 60 * 1000;
 }  // namespace
 
-THoofdscherm::THoofdscherm(QWidget* parent) : THoofdscherm([] { return QImage(); }, parent) {}
-
-THoofdscherm::THoofdscherm(const std::function<QImage()>& preparedPicture, QWidget* parent)
-    : QMainWindow(parent) {
+THoofdscherm::THoofdscherm(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("Hoofdscherm"));
   setWindowIcon(ProgramIcon());
   QFont font(QStringLiteral("Arial"));
@@ -70,6 +66,7 @@ THoofdscherm::THoofdscherm(const std::function<QImage()>& preparedPicture, QWidg
   Image2->setObjectName(QStringLiteral("Image2"));
   Image2->setScaledContents(true);  // stretched, proportions not kept
   Image2->setGeometry(kClientWidth - kPictureWidth, 0, kPictureWidth, kClientHeight);
+  Image2->setPixmap(DecorativePicture(Image2->size()));
   Image2->lower();  // the controls' right ends reach over the picture's edge
 
   CreateMenus();
@@ -80,17 +77,10 @@ THoofdscherm::THoofdscherm(const std::function<QImage()>& preparedPicture, QWidg
   setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
   CentreInWorkArea();
 
-  // Asked for as late as possible: it may still be being drawn elsewhere.
-  const QImage picture = preparedPicture();
-  Image2->setPixmap(picture.size() == PictureSize() ? QPixmap::fromImage(picture)
-                                                    : DecorativePicture(PictureSize()));
-
   // The settings file is read once the window is built, before its creation handler.
   CreateStorage();
   FormCreate();
 }
-
-QSize THoofdscherm::PictureSize() { return {kPictureWidth, kClientHeight}; }
 
 THoofdscherm::~THoofdscherm() {
   delete PopupMenu1;

@@ -5,7 +5,6 @@
 #include <QStringList>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <functional>
 #include <memory>
 
 #include "platform/VersionInfo.h"
@@ -13,7 +12,6 @@
 #include "update/TVexaAppUpdate.h"
 
 class QAction;
-class QImage;
 class QCheckBox;
 class QLabel;
 class QMenu;
@@ -28,10 +26,6 @@ class THoofdscherm : public QMainWindow {
   Q_OBJECT
  public:
   explicit THoofdscherm(QWidget* parent = nullptr);
-  // With the decorative picture drawn elsewhere at PictureSize(), asked for once the controls are
-  // made (any other image is drawn again here).
-  explicit THoofdscherm(const std::function<QImage()>& preparedPicture, QWidget* parent = nullptr);
-  static QSize PictureSize();
   ~THoofdscherm() override;
 
   // The tag reader the feed reading uses: the text between the first <tag> and </tag> of the

@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/ui/DrawnIconEngine.h"
-
 // Small sizes are laid out on whole pixels so that edges stay sharp; fractions of the size are
 // rounded to pixels before anything is drawn.
 
@@ -303,9 +301,14 @@ QImage StopImage(int size) {
 }  // namespace
 
 QIcon ProgramIcon() {
-  // One icon for the whole program: the application, the main window and the tray share its
-  // drawings, so each size is drawn once in the program's life.
-  static const QIcon icon(new DrawnIconEngine(&MonitorImage));
+  // One icon for the whole program: the application, the main window and the tray share it. The
+  // three sizes of a desktop icon are what Qt hands to the desktop for each window (_NET_WM_ICON
+  // on X11) and the tray; other sizes are scaled from them.
+  static const QIcon icon = [] {
+    QIcon drawn;
+    for (int size : {16, 32, 48}) drawn.addPixmap(ToPixmap(MonitorImage(size)));
+    return drawn;
+  }();
   return icon;
 }
 

@@ -1,7 +1,6 @@
 #include "platform/ui/KorvelApplication.h"
 
 #include "platform/ui/Artwork.h"
-#include "platform/ui/DrawnStyleIcons.h"
 #include "platform/ui/ErrorReport.h"
 
 namespace {
@@ -9,7 +8,6 @@ bool endRequested = false;
 }  // namespace
 
 KorvelApplication::KorvelApplication(int& argc, char** argv) : QApplication(argc, argv) {
-  setStyle(new DrawnStyleIcons);  // owned by the application
   setWindowIcon(ProgramIcon());
   // The desktop ties the windows to the menu entry korvel-tv.desktop and names them after it: on
   // Wayland by the desktop file name, on X11 by the windows' class, which Qt takes from the
