@@ -11,10 +11,8 @@
 #include "platform/UnixSignals.h"
 #include "platform/ui/KorvelApplication.h"
 #include "platform/ui/SingleInstanceChannel.h"
-#include "shell/BringToFront.h"
 #include "shell/KorvelProgram.h"
 #include "shell/SettingsFiles.h"
-#include "shell/THoofdscherm.h"
 #include "updater/core/InterruptedInstall.h"
 
 int main(int argc, char** argv) {
@@ -63,20 +61,10 @@ int main(int argc, char** argv) {
       }
       break;
   }
-  SingleInstanceChannel instanceChannel;
 
   KorvelProgram program;
-
-  // A normal end by signal takes the same road as "Afsluiten", so the settings are written.
-  InstallQuitOnSignals([] {
-    if (Hoofdscherm) Hoofdscherm->close();
-  });
-
-  QObject::connect(&instanceChannel, &SingleInstanceChannel::showRequested, &BringToFront);
-  if (instanceLock.Locked() && !instanceChannel.Listen(ProgramFolder()))
-    std::fprintf(stderr, "KorvelTV: a second start cannot reach this copy: %s\n",
-                 qPrintable(instanceChannel.ErrorString()));
-
+  // A second start can reach only the holder of the lock.
+  if (instanceLock.Locked()) program.ListenForSecondStarts(ProgramFolder());
   program.Show();
   const int status = app.exec();
   ServiceNotify::Stopping();

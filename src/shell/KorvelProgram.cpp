@@ -1,8 +1,11 @@
 #include "shell/KorvelProgram.h"
 
 #include <QTimer>
+#include <cstdio>
 
 #include "monitor/TTVMonitor.h"
+#include "platform/UnixSignals.h"
+#include "shell/BringToFront.h"
 #include "shell/THoofdscherm.h"
 #include "shell/TVMonitorStorage.h"
 
@@ -13,6 +16,16 @@ KorvelProgram::KorvelProgram() {
   TVMonitor = monitor_.get();
   monitorStorage_ = std::make_unique<TVMonitorStorage>(*monitor_);
   mainWindow_->MonitorMade();
+  InstallQuitOnSignals([] {
+    if (Hoofdscherm) Hoofdscherm->close();
+  });
+  QObject::connect(&secondStarts_, &SingleInstanceChannel::showRequested, &BringToFront);
+}
+
+void KorvelProgram::ListenForSecondStarts(const QString& programFolder) {
+  if (!secondStarts_.Listen(programFolder))
+    std::fprintf(stderr, "KorvelTV: a second start cannot reach this copy: %s\n",
+                 qPrintable(secondStarts_.ErrorString()));
 }
 
 KorvelProgram::~KorvelProgram() {
