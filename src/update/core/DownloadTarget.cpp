@@ -6,6 +6,7 @@
 
 #include "common/KorvelError.h"
 #include "platform/SafeFileIO.h"
+#include "platform/SystemFolders.h"
 
 namespace {
 
@@ -14,7 +15,8 @@ QString WithSeparator(const QString& folder) {
 }
 
 [[noreturn]] void CannotCreate(const QString& path, const QString& reason) {
-  throw KorvelError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
+  throw KorvelError(
+      QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
 }
 
 }  // namespace
@@ -26,6 +28,8 @@ QString DownloadTargetFolder() {
     candidates << WithSeparator(appData) + QStringLiteral("Downloaded Installations/")
                << WithSeparator(appData) + QStringLiteral("Temp/");
   }
+  if (const QString windows = WindowsFolder(); !windows.isEmpty())
+    candidates << WithSeparator(windows) + QStringLiteral("Downloaded Installations/");
   for (const QString& folder : candidates)
     if (QFileInfo(folder).isDir()) return folder;
   return WithSeparator(QDir::tempPath());
