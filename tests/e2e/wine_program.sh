@@ -83,17 +83,18 @@ program_runs || fail "the first copy ended at the second start"
 echo "a second start handed over"
 
 # The session ends: the program ends normally and writes both settings files.
-rm -f "$windows_folder/KorvelTVTitels.xml"
+# Both were read at the start; the end writes them whole.
+rm -f "$windows_folder/KorvelTV.xml" "$windows_folder/KorvelTVTitels.xml"
 "$wine" wineboot --end-session >>"$E2E_DIR/wineboot.log" 2>&1 || true
 ended() { ! program_runs; }
-wait_until 30 ended || fail "the end of the session did not end KorvelTV.exe"
+wait_until 30 ended 2>/dev/null || fail "the end of the session did not end KorvelTV.exe"
 # Like Windows, Wine ends what still runs once the session's end has been announced: what counts is
 # that both files were written by then.
 wait "$E2E_APP_PID" || true
 E2E_APP_PID=
-[ -s "$windows_folder/KorvelTVTitels.xml" ] || fail "no KorvelTVTitels.xml written at the end"
-cmp -s "$windows_folder/KorvelTV.xml" "$data/e2e/KorvelTV.autobrello.xml" &&
-  fail "KorvelTV.xml was not written at the end"
+for file in KorvelTV.xml KorvelTVTitels.xml; do
+  [ -s "$windows_folder/$file" ] || fail "no $file written at the end"
+done
 echo "the end of the session ended it normally"
 
 # The Linux program from the same starting folder on the same screen, ended normally.
@@ -105,6 +106,7 @@ cp "$data/e2e/TV_KORVEL.XML" "$linux_folder/KorvelTV/XML/TV_KORVEL.XML"
 (cd / && exec "$linux_folder/KorvelTV.bin" >>"$E2E_DIR/linux.log" 2>&1) &
 E2E_APP_PID=$!
 wait_until 30 shown_or_gone "$monitor_title" || fail "the Linux ride list did not show"
+monitor=$(the_visible_window "$monitor_title") || fail "not exactly one Linux ride list"
 wait_until 30 shows_rows || fail "the Linux ride list shows no rides"
 stop_program
 for file in KorvelTV.xml KorvelTVTitels.xml; do
