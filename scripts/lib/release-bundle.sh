@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The release an office installs as it is: KorvelTV-<version>-linux-<machine>.tar.gz, unpacking
 # into KorvelTV-<version>/ with the three programs, korvel-tv-start, the README and `install`.
 # Sourced by scripts/release and by the test that installs a release on a bare Debian system.
