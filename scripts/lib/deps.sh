@@ -22,12 +22,17 @@ KORVEL_BUILD_PACKAGES=(
 # also shows the symbol fonts' characters; Thai needs Loma. Chinese, Japanese and Korean pages
 # need fonts-noto-cjk, which is large and left to the offices that show such pages (README).
 # qt6-wayland is Qt's platform plugin for Wayland sessions (GNOME's default on Debian 12).
-# libcurl4 is the library the program links for its update check: a build here gets it with
-# libcurl4-openssl-dev, but a program installed ready-made (scripts/install --from-build) needs it
-# named.
 KORVEL_RUNTIME_PACKAGES=(
   fonts-liberation fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core fontconfig
-  fonts-tlwg-loma-ttf ca-certificates locales qt6-wayland libcurl4
+  fonts-tlwg-loma-ttf ca-certificates locales qt6-wayland
+)
+
+# The shared libraries the three programs are linked with. A build gets them with the -dev
+# packages; a ready-made release needs them named. scripts/release refuses to pack a program that
+# links a library of a package named in no run-time set.
+KORVEL_LIBRARY_PACKAGES=(
+  libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6dbus6
+  libcurl4 libssl3 libsystemd0 libxcb1 zlib1g libstdc++6 libgcc-s1 libc6
 )
 
 # A virtual screen with a window manager and a screenshot tool: what scripts/run needs to show the
@@ -35,14 +40,15 @@ KORVEL_RUNTIME_PACKAGES=(
 KORVEL_HEADLESS_PACKAGES=(xvfb xauth icewm x11-utils x11-apps)
 
 # Tests only. weston runs the monitor on a Wayland session (its headless back end); picom is a
-# compositing window manager, as GNOME Shell and KDE are.
+# compositing window manager, as GNOME Shell and KDE are; debootstrap makes the bare Debian system
+# that a release is installed into.
 KORVEL_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
   "${KORVEL_HEADLESS_PACKAGES[@]}" xdotool x11-xserver-utils libxss1 libxfixes3 dbus-daemon weston
   picom
   nginx tinyproxy openssl curl
-  python3-lxml libxml2-utils desktop-file-utils
+  python3-lxml libxml2-utils desktop-file-utils debootstrap
 )
 
 # Remaking the page corpus (tests/data/rtf/corpus/make-corpus.sh) only: the word processors whose
@@ -51,14 +57,16 @@ KORVEL_TEST_PACKAGES=(
 KORVEL_CORPUS_PACKAGES=(libreoffice-writer-nogui abiword poppler-utils python3)
 
 korvel_install_deps() {
-  korvel_install_packages "${KORVEL_BUILD_PACKAGES[@]}" "${KORVEL_RUNTIME_PACKAGES[@]}"
+  korvel_install_packages "${KORVEL_BUILD_PACKAGES[@]}" "${KORVEL_LIBRARY_PACKAGES[@]}" \
+    "${KORVEL_RUNTIME_PACKAGES[@]}"
 }
 
 # Making a release (scripts/release) signs it with the openssl command.
 KORVEL_RELEASE_PACKAGES=(openssl)
 
 korvel_install_release_deps() {
-  korvel_install_packages "${KORVEL_BUILD_PACKAGES[@]}" "${KORVEL_RUNTIME_PACKAGES[@]}" \
+  korvel_install_packages "${KORVEL_BUILD_PACKAGES[@]}" "${KORVEL_LIBRARY_PACKAGES[@]}" \
+    "${KORVEL_RUNTIME_PACKAGES[@]}" \
     "${KORVEL_RELEASE_PACKAGES[@]}"
 }
 
@@ -67,7 +75,8 @@ korvel_install_headless_deps() {
 }
 
 korvel_install_test_deps() {
-  korvel_install_packages "${KORVEL_BUILD_PACKAGES[@]}" "${KORVEL_RUNTIME_PACKAGES[@]}" \
+  korvel_install_packages "${KORVEL_BUILD_PACKAGES[@]}" "${KORVEL_LIBRARY_PACKAGES[@]}" \
+    "${KORVEL_RUNTIME_PACKAGES[@]}" \
     "${KORVEL_TEST_PACKAGES[@]}"
 }
 
@@ -79,6 +88,29 @@ korvel_missing_packages() {
       echo "$package"
     fi
   done
+}
+
+# korvel_require_packages COMMAND PACKAGE...: what is missing of the packages is installed when run
+# as root; otherwise it is named with the one command that installs it, and this fails. COMMAND
+# is what to run again afterwards.
+korvel_require_packages() {
+  local command=$1 missing=()
+  shift
+  if ! command -v dpkg-query >/dev/null; then
+    echo "No dpkg on this machine: not checking packages (needed: $*)."
+    return 0
+  fi
+  mapfile -t missing < <(korvel_missing_packages "$@")
+  ((${#missing[@]})) || return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    korvel_install_packages "${missing[@]}"
+    return
+  fi
+  echo "Missing packages: ${missing[*]}" >&2
+  echo "Install them (once, as an administrator) with:" >&2
+  echo "  sudo apt-get install --no-install-recommends ${missing[*]}" >&2
+  echo "then run $command again." >&2
+  return 1
 }
 
 korvel_install_packages() {
