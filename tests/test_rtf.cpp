@@ -230,7 +230,7 @@ TEST(RtfReader, ParagraphFormatsReachTheDocument) {
 
 TEST(RtfReader, TextControlsSymbolsAndHiddenText) {
   QTextDocument& doc = *read(
-      "{\\rtf1\\ansi a\\tab b\\line c\\page d\\~e\\_f\\{\\}\\\\ \\bullet\\endash\\emdash"
+      "{\\rtf1\\ansi a\\tab b\\line c\\par d\\~e\\_f\\{\\}\\\\ \\bullet\\endash\\emdash"
       "\\lquote\\rquote\\ldblquote\\rdblquote{\\v verborgen} zichtbaar\\\ng}");
   EXPECT_EQ(doc.toPlainText(),
             QString::fromUtf8("a\tb\nc\nd e\u2011f{}\\ \u2022\u2013\u2014\u2018\u2019\u201C\u201D"

@@ -168,8 +168,25 @@ void RtfParser::handleWord(const RtfToken& token) {
     defaultFont_ = param;
     return;
   }
-  if (is(name, "par") || is(name, "page") || is(name, "sect")) {
+  if (is(name, "par")) {
     endParagraph();
+    return;
+  }
+  // The television shows the first printed page; a break before anything shows opens it.
+  if (is(name, "page")) {
+    if (builder_.hasContent()) {
+      endParagraph();
+      builder_.endPage();
+    }
+    return;
+  }
+  if (is(name, "sect")) {
+    endParagraph();
+    sectionBreakPending_ = builder_.hasContent();
+    return;
+  }
+  if (is(name, "sbknone") || is(name, "sbkcol")) {
+    sectionBreakPending_ = false;
     return;
   }
   if (is(name, "line")) return emitChar(u'\u2028');
@@ -416,6 +433,8 @@ bool RtfParser::handleParaWord(QByteArrayView name, bool hasParam, int param) {
     para.listOverride = param;
   else if (is(name, "ilvl"))
     para.listLevel = clampParam(param, 0, 8);
+  else if (is(name, "pagebb"))
+    para.pageBreakBefore = !hasParam || param != 0;
   else
     return false;
   return true;

@@ -27,7 +27,13 @@ void RtfDocumentBuilder::flush() {
   pending_.clear();
 }
 
+void RtfDocumentBuilder::endPage() {
+  flush();
+  closed_ = true;
+}
+
 void RtfDocumentBuilder::addText(QStringView text, const QTextCharFormat& format) {
+  if (closed_) return;
   text = text.first(std::min(text.size(), std::max<qsizetype>(0, kMaxCharacters - characters_)));
   if (text.isEmpty()) return;
   if (format != pendingFormat_) {
@@ -37,13 +43,16 @@ void RtfDocumentBuilder::addText(QStringView text, const QTextCharFormat& format
   pending_.append(text);
   characters_ += text.size();
   paragraphEmpty_ = false;
+  hasContent_ = true;
 }
 
 QString RtfDocumentBuilder::addImage(const QImage& image, QSizeF size,
                                      const QTextCharFormat& format,
                                      QTextFrameFormat::Position side) {
-  flush();
   const QString name = QStringLiteral("rtf-picture:%1").arg(++imageCount_);
+  if (closed_) return name;
+  flush();
+  hasContent_ = true;
   if (image.isNull()) {
     static const QImage standIn = [] {
       QImage clear(1, 1, QImage::Format_ARGB32_Premultiplied);
@@ -95,6 +104,7 @@ QString RtfDocumentBuilder::addImage(const QImage& image, QSizeF size,
 }
 
 void RtfDocumentBuilder::endParagraph(const QTextBlockFormat& format) {
+  if (closed_) return;
   flush();
   cursor_.setBlockFormat(format);
   cursor_.insertBlock(format);
@@ -103,11 +113,13 @@ void RtfDocumentBuilder::endParagraph(const QTextBlockFormat& format) {
 }
 
 void RtfDocumentBuilder::finish(const QTextBlockFormat& format) {
+  if (closed_) return;
   flush();
   cursor_.setBlockFormat(format);
 }
 
 void RtfDocumentBuilder::setTableLevel(int level) {
+  if (closed_) return;
   level = std::clamp(level, 0, kMaxTableDepth);
   if (level == tableDepth() && !rowEnded_ && !cellEnded_) return;
   while (tableDepth() > level) leaveTable();
@@ -288,6 +300,7 @@ void RtfDocumentBuilder::formatRow(const RowDefinition& row) {
 
 void RtfDocumentBuilder::startTable(const RowDefinition& row) {
   flush();
+  hasContent_ = true;
   if (table_ != nullptr) {
     // A table in the current cell: the one around it carries on once it ends.
     outer_.push_back({table_, row_, column_, rowEnded_, cellEnded_, std::move(edges_),
@@ -348,6 +361,7 @@ void RtfDocumentBuilder::leaveTable() {
 }
 
 bool RtfDocumentBuilder::endCell(int level, const QTextBlockFormat& format) {
+  if (closed_) return true;
   setTableLevel(level);
   if (tableDepth() != level) return false;
   flush();
@@ -360,6 +374,7 @@ bool RtfDocumentBuilder::endCell(int level, const QTextBlockFormat& format) {
 }
 
 bool RtfDocumentBuilder::endRow(int level) {
+  if (closed_) return true;
   if (level < 1 || tableDepth() < level) return false;
   while (tableDepth() > level) leaveTable();
   flush();

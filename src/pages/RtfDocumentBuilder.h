@@ -68,7 +68,15 @@ class RtfDocumentBuilder {
   // or this many characters goes far below any screen's end: what follows is not built.
   static constexpr int kMaxStackedLines = 4096;
   static constexpr qsizetype kMaxCharacters = qsizetype(1) << 18;
-  bool full() const { return stackedLines_ >= kMaxStackedLines || characters_ >= kMaxCharacters; }
+  bool full() const {
+    return closed_ || stackedLines_ >= kMaxStackedLines || characters_ >= kMaxCharacters;
+  }
+
+  // The television shows the first printed page: at a page break everything is built, and what
+  // follows is left out.
+  void endPage();
+  // Whether anything has been written that shows: text, a picture or a table.
+  bool hasContent() const { return hasContent_; }
 
   bool paragraphIsEmpty() const { return paragraphEmpty_; }
 
@@ -94,6 +102,8 @@ class RtfDocumentBuilder {
   int imageCount_ = 0;
   int stackedLines_ = 0;
   qsizetype characters_ = 0;
+  bool hasContent_ = false;
+  bool closed_ = false;
 
   RowSource rowAt_;
   // The innermost table being written; the tables around it wait in outer_, outermost first.

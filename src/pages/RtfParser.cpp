@@ -261,6 +261,13 @@ void RtfParser::emitChar(char16_t c) {
 }
 
 void RtfParser::beginBodyContent() {
+  if (!paragraphStarted_ && (sectionBreakPending_ || state_.para.pageBreakBefore) &&
+      builder_.hasContent()) {
+    // This paragraph starts the next printed page.
+    builder_.endPage();
+    return;
+  }
+  sectionBreakPending_ = false;
   builder_.setTableLevel(state_.para.tableLevel);
   if (paragraphStarted_) return;
   paragraphStarted_ = true;

@@ -140,6 +140,9 @@ class RtfParser {
   int leftMargin_ = 1800;
   int rightMargin_ = 1800;
   bool paragraphStarted_ = false;
+  // A \sect was read: the next section starts a new printed page unless it says \sbknone (or
+  // \sbkcol: columns are not shown, so a column break stays on the page).
+  bool sectionBreakPending_ = false;
   QString textBuffer_;
 
   RtfCharState cachedChars_;

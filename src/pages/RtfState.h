@@ -92,6 +92,7 @@ struct RtfParaState {
   int tableLevel = 0;    // \intbl, \itap: 0 outside tables, 1 the outer one, 2 one in its cell...
   int listOverride = 0;  // \ls
   int listLevel = 0;     // \ilvl
+  bool pageBreakBefore = false;  // \pagebb
   RtfShading shading;
   RtfBorder borders[4];  // by RtfSide
   std::vector<RtfTab> tabs;
