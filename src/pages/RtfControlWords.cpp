@@ -440,6 +440,18 @@ bool RtfParser::handleParaWord(QByteArrayView name, bool hasParam, int param) {
   return true;
 }
 
+namespace {
+// The words that give a border its style. A side named without one has no border, as in Word:
+// its width and colour alone draw nothing.
+constexpr std::array<std::string_view, 30> kBorderStyles = {
+    "brdrs",          "brdrth",         "brdrsh",         "brdrdb",         "brdrdot",
+    "brdrdash",       "brdrhair",       "brdrdashsm",     "brdrdashd",      "brdrdashdd",
+    "brdrdashdotstr", "brdrtriple",     "brdrtnthsg",     "brdrthtnsg",     "brdrtnthtnsg",
+    "brdrtnthmg",     "brdrthtnmg",     "brdrtnthtnmg",   "brdrtnthlg",     "brdrthtnlg",
+    "brdrtnthtnlg",   "brdrwavy",       "brdrwavydb",     "brdrdashdot",    "brdrengrave",
+    "brdremboss",     "brdroutset",     "brdrinset",      "brdrframe",      "brdrdotdash"};
+}  // namespace
+
 bool RtfParser::handleBorderWord(QByteArrayView name, bool hasParam, int param) {
   static constexpr std::array<std::string_view, 4> kParagraphSides = {"brdrt", "brdrl", "brdrb",
                                                                       "brdrr"};
@@ -447,17 +459,18 @@ bool RtfParser::handleBorderWord(QByteArrayView name, bool hasParam, int param) 
                                                                  "clbrdrr"};
   static constexpr std::array<std::string_view, 6> kRowSides = {"trbrdrt", "trbrdrl", "trbrdrb",
                                                                 "trbrdrr", "trbrdrh", "trbrdrv"};
+  // A side's word starts its border afresh; only a style word that follows turns it on.
   for (int side = 0; side < 4; ++side) {
     if (is(name, kParagraphSides[size_t(side)])) {
       borderTarget_ = BorderTarget::Paragraph;
       borderSide_ = side;
-      state_.para.borders[side] = RtfBorder{.on = true};
+      state_.para.borders[side] = RtfBorder();
       return true;
     }
     if (is(name, kCellSides[size_t(side)])) {
       borderTarget_ = BorderTarget::Cell;
       borderSide_ = side;
-      defining_->cellBeingDefined.borders[side] = RtfBorder{.on = true};
+      defining_->cellBeingDefined.borders[side] = RtfBorder();
       return true;
     }
   }
@@ -465,14 +478,20 @@ bool RtfParser::handleBorderWord(QByteArrayView name, bool hasParam, int param) 
     if (is(name, kRowSides[size_t(side)])) {
       borderTarget_ = BorderTarget::Row;
       borderSide_ = side;
-      defining_->rowBorders[side] = RtfBorder{.on = true};
+      defining_->rowBorders[side] = RtfBorder();
       return true;
     }
   }
   if (is(name, "box")) {
     borderTarget_ = BorderTarget::Paragraph;
     borderSide_ = 4;
-    for (RtfBorder& border : state_.para.borders) border = RtfBorder{.on = true};
+    for (RtfBorder& border : state_.para.borders) border = RtfBorder();
+    return true;
+  }
+  // The border between paragraphs of one box and the bar beside them are not drawn; their style,
+  // width and colour must not reach the side named before them.
+  if (is(name, "brdrbtw") || is(name, "brdrbar")) {
+    borderTarget_ = BorderTarget::None;
     return true;
   }
   if (!name.startsWith("brdr")) return false;
@@ -483,10 +502,14 @@ bool RtfParser::handleBorderWord(QByteArrayView name, bool hasParam, int param) 
     applyToBorders([param](RtfBorder& border) { border.color = param; });
   } else if (is(name, "brdrnone") || is(name, "brdrnil") || is(name, "brdrtbl")) {
     applyToBorders([](RtfBorder& border) { border.on = false; });
-  } else if (is(name, "brdrdb")) {
-    applyToBorders([](RtfBorder& border) { border.isDouble = true; });
-  } else if (is(name, "brdrth")) {
-    applyToBorders([](RtfBorder& border) { border.width = std::max(border.width, 30); });
+  } else if (isOneOf(name, kBorderStyles)) {
+    const bool isDouble = is(name, "brdrdb");
+    const bool thick = is(name, "brdrth");
+    applyToBorders([isDouble, thick](RtfBorder& border) {
+      border.on = true;
+      border.isDouble = isDouble;
+      if (thick) border.width = std::max(border.width, 30);
+    });
   }
   (void)hasParam;
   return true;
