@@ -164,6 +164,11 @@ void RtfParser::handleWord(const RtfToken& token) {
     ansiCodePage_ = is(name, "mac") ? 10000 : is(name, "pc") ? 437 : 850;
     return;
   }
+  if (is(name, "deftab")) {
+    // Narrower stops than a character are a broken header, not an author's wish.
+    defaultTab_ = param >= 60 ? clampParam(param, 60, 31680) : 720;
+    return;
+  }
   if (is(name, "deff")) {
     defaultFont_ = param;
     return;

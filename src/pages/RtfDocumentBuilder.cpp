@@ -118,6 +118,12 @@ void RtfDocumentBuilder::finish(const QTextBlockFormat& format) {
   cursor_.setBlockFormat(format);
 }
 
+void RtfDocumentBuilder::setDefaultTabStop(double pixels) {
+  QTextOption option = document_.defaultTextOption();
+  option.setTabStopDistance(pixels);
+  document_.setDefaultTextOption(option);
+}
+
 void RtfDocumentBuilder::setTableLevel(int level) {
   if (closed_) return;
   level = std::clamp(level, 0, kMaxTableDepth);

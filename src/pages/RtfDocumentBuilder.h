@@ -59,6 +59,8 @@ class RtfDocumentBuilder {
   bool endCell(int level, const QTextBlockFormat& format);
   bool endRow(int level);
   void finish(const QTextBlockFormat& format);
+  // The distance between the default tab stops, in pixels.
+  void setDefaultTabStop(double pixels);
 
   // How deep in tables the text now goes.
   int tableDepth() const { return table_ == nullptr ? 0 : int(outer_.size()) + 1; }

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QLocale>
 #include <QTextDocument>
+#include <algorithm>
 
 #include "pages/ReadableColours.h"
 #include "pages/RtfBlockProperties.h"
@@ -78,6 +79,7 @@ void RtfParser::run() {
   }
   // A file cut short keeps what it said so far: end the open paragraph as it stands.
   builder_.finish(blockFormat());
+  builder_.setDefaultTabStop(defaultTab_ / kTwipsPerPixel);
 }
 
 void RtfParser::openGroup() {
@@ -509,38 +511,58 @@ QTextBlockFormat RtfParser::blockFormat() const {
   for (int side = 0; side < 4; ++side)
     if (para.borders[side].on)
       format.setProperty(kBorderProperties[side], borderPen(para.borders[side], behind));
-  if (!para.tabs.empty()) {
-    QList<QTextOption::Tab> tabs;
-    QString leaders;
-    const QChar decimal = QLocale().decimalPoint().front();
-    // RTF measures tab stops from the text's left edge; Qt from where the line starts. A hanging
-    // indent's first line, which holds the list marker and its tab, starts left of the others.
-    const int origin = std::max(0, std::max(0, para.leftIndent) + std::min(0, para.firstIndent));
-    for (const RtfTab& tab : para.tabs) {
-      const double at = std::max(0, tab.position - origin) / kTwipsPerPixel;
-      leaders.append(tab.leader != 0 ? QChar(tab.leader) : QChar(u' '));
-      switch (tab.kind) {
-        case RtfTabKind::Left:
-          tabs.append(QTextOption::Tab(at, QTextOption::LeftTab));
-          break;
-        case RtfTabKind::Center:
-          tabs.append(QTextOption::Tab(at, QTextOption::CenterTab));
-          break;
-        case RtfTabKind::Right:
-          tabs.append(QTextOption::Tab(at, QTextOption::RightTab));
-          break;
-        case RtfTabKind::Decimal:
-          tabs.append(QTextOption::Tab(at, QTextOption::DelimiterTab, decimal));
-          break;
-      }
-    }
-    format.setTabPositions(tabs);
-    if (!leaders.trimmed().isEmpty()) format.setProperty(kRtfTabLeaders, leaders);
-  } else if (para.firstIndent < 0) {
-    // A hanging indent holds a list marker; its tab goes to where the other lines start. Qt
-    // counts tab positions from the start of the line, which the indent has already moved.
-    format.setTabPositions(
-        {QTextOption::Tab(-para.firstIndent / kTwipsPerPixel, QTextOption::LeftTab)});
-  }
+  setTabStops(format);
   return format;
+}
+
+void RtfParser::setTabStops(QTextBlockFormat& format) const {
+  const RtfParaState& para = state_.para;
+  // Qt counts tab stops from where the first line starts; RTF from the page's margin, where the
+  // default stops also fall, every \deftab whatever the indent.
+  const int leftIndent = std::max(0, para.leftIndent);
+  const int origin = std::max(0, leftIndent + para.firstIndent);
+  if (para.tabs.empty() && para.firstIndent >= 0 && origin % defaultTab_ == 0) return;
+  std::vector<RtfTab> stops = para.tabs;
+  std::stable_sort(stops.begin(), stops.end(),
+                   [](const RtfTab& a, const RtfTab& b) { return a.position < b.position; });
+  // The default stops follow the last one the paragraph sets; a hanging indent is a stop of its
+  // own, where the list marker's tab takes the text.
+  const int last = stops.empty() ? 0 : stops.back().position;
+  if (para.firstIndent < 0) {
+    const auto at = std::find_if(stops.begin(), stops.end(),
+                                 [&](const RtfTab& tab) { return tab.position >= leftIndent; });
+    if (at == stops.end() || at->position != leftIndent)
+      stops.insert(at, RtfTab{.position = leftIndent});
+  }
+  // As far as the widest page goes; beyond, Qt's own stops carry on at the same distance.
+  constexpr int kMaxStops = 64;
+  constexpr int kWidestText = 31680;
+  for (int at = (std::max(last, origin) / defaultTab_ + 1) * defaultTab_;
+       at <= kWidestText && int(stops.size()) < kMaxStops; at += defaultTab_)
+    stops.push_back(RtfTab{.position = at});
+
+  QList<QTextOption::Tab> tabs;
+  QString leaders;
+  const QChar decimal = QLocale().decimalPoint().front();
+  for (const RtfTab& tab : stops) {
+    if (tab.position <= origin) continue;  // before the text starts: never reached
+    const double at = (tab.position - origin) / kTwipsPerPixel;
+    leaders.append(tab.leader != 0 ? QChar(tab.leader) : QChar(u' '));
+    switch (tab.kind) {
+      case RtfTabKind::Left:
+        tabs.append(QTextOption::Tab(at, QTextOption::LeftTab));
+        break;
+      case RtfTabKind::Center:
+        tabs.append(QTextOption::Tab(at, QTextOption::CenterTab));
+        break;
+      case RtfTabKind::Right:
+        tabs.append(QTextOption::Tab(at, QTextOption::RightTab));
+        break;
+      case RtfTabKind::Decimal:
+        tabs.append(QTextOption::Tab(at, QTextOption::DelimiterTab, decimal));
+        break;
+    }
+  }
+  format.setTabPositions(tabs);
+  if (!leaders.trimmed().isEmpty()) format.setProperty(kRtfTabLeaders, leaders);
 }

@@ -48,6 +48,7 @@ class RtfParser {
   QTextCharFormat markerFormat(int fontIndex);
   QTextCharFormat charFormat();
   QTextBlockFormat blockFormat() const;
+  void setTabStops(QTextBlockFormat& format) const;
   std::optional<QColor> color(int index) const;
 
   // RtfControlWords.cpp: what each control word does.
@@ -95,6 +96,7 @@ class RtfParser {
 
   int ansiCodePage_ = 1252;
   int defaultFont_ = 0;
+  int defaultTab_ = 720;  // \deftab, twips
   QHash<int, RtfFont> fonts_;
   int fontIndex_ = 0;
   RtfFont fontBeingRead_;
