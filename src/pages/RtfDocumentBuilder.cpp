@@ -21,6 +21,12 @@ constexpr int kMaxFloats = 256;
 RtfDocumentBuilder::RtfDocumentBuilder(QTextDocument& document, RowSource rowAt)
     : document_(document), cursor_(&document), rowAt_(std::move(rowAt)) {}
 
+void RtfDocumentBuilder::leaveBlockAfterTable() {
+  if (!inBlockAfterTable_) return;
+  inBlockAfterTable_ = false;
+  cursor_.insertBlock();
+}
+
 void RtfDocumentBuilder::flush() {
   if (pending_.isEmpty()) return;
   cursor_.insertText(pending_, pendingFormat_);
@@ -36,6 +42,7 @@ void RtfDocumentBuilder::addText(QStringView text, const QTextCharFormat& format
   if (closed_) return;
   text = text.first(std::min(text.size(), std::max<qsizetype>(0, kMaxCharacters - characters_)));
   if (text.isEmpty()) return;
+  leaveBlockAfterTable();
   if (format != pendingFormat_) {
     flush();
     pendingFormat_ = format;
@@ -52,6 +59,7 @@ QString RtfDocumentBuilder::addImage(const QImage& image, QSizeF size,
   const QString name = QStringLiteral("rtf-picture:%1").arg(++imageCount_);
   if (closed_) return name;
   flush();
+  leaveBlockAfterTable();
   hasContent_ = true;
   if (image.isNull()) {
     static const QImage standIn = [] {
@@ -103,10 +111,21 @@ QString RtfDocumentBuilder::addImage(const QImage& image, QSizeF size,
   return name;
 }
 
-void RtfDocumentBuilder::endParagraph(const QTextBlockFormat& format) {
+void RtfDocumentBuilder::endParagraph(const QTextBlockFormat& format,
+                                      const QTextCharFormat& charFormat) {
   if (closed_) return;
   flush();
-  cursor_.setBlockFormat(format);
+  leaveBlockAfterTable();
+  if (paragraphEmpty_) {
+    // Qt lays out an empty block before a table as nothing; an empty paragraph is a line. The
+    // page-break policy it is given changes nothing else.
+    QTextBlockFormat empty = format;
+    empty.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+    cursor_.setBlockFormat(empty);
+    cursor_.setBlockCharFormat(charFormat);
+  } else {
+    cursor_.setBlockFormat(format);
+  }
   cursor_.insertBlock(format);
   paragraphEmpty_ = true;
   if (table_ == nullptr) ++stackedLines_;
@@ -201,6 +220,7 @@ void RtfDocumentBuilder::moveToCell() {
   const bool covered = cell.row() != row_ || cell.column() != column;
   cursor_ = covered ? cell.lastCursorPosition() : cell.firstCursorPosition();
   paragraphEmpty_ = true;
+  inBlockAfterTable_ = false;
 }
 
 void RtfDocumentBuilder::addEdge(int edge) {
@@ -306,6 +326,7 @@ void RtfDocumentBuilder::formatRow(const RowDefinition& row) {
 
 void RtfDocumentBuilder::startTable(const RowDefinition& row) {
   flush();
+  inBlockAfterTable_ = false;
   hasContent_ = true;
   if (table_ != nullptr) {
     // A table in the current cell: the one around it carries on once it ends.
@@ -364,6 +385,9 @@ void RtfDocumentBuilder::leaveTable() {
   }
   cursor_.setPosition(after);
   paragraphEmpty_ = true;
+  // Qt keeps a block after every table, and lays it out as nothing while it is empty; a paragraph
+  // that follows the table, an empty one too, goes in a block of its own after it.
+  inBlockAfterTable_ = true;
 }
 
 bool RtfDocumentBuilder::endCell(int level, const QTextBlockFormat& format) {

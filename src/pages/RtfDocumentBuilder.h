@@ -49,8 +49,9 @@ class RtfDocumentBuilder {
   // A floating picture stands at the left or right edge with the text flowing beside it.
   QString addImage(const QImage& image, QSizeF size, const QTextCharFormat& format,
                    QTextFrameFormat::Position side = QTextFrameFormat::InFlow);
-  // Ends the current paragraph, giving it the properties that held at its end.
-  void endParagraph(const QTextBlockFormat& format);
+  // Ends the current paragraph, giving it the properties that held at its end; an empty one is a
+  // line of its characters' size.
+  void endParagraph(const QTextBlockFormat& format, const QTextCharFormat& charFormat);
   // The paragraph being written is in a table this deep (0: in none); called before its content.
   // Tables are started, and ones deeper left, to get there.
   void setTableLevel(int level);
@@ -84,6 +85,8 @@ class RtfDocumentBuilder {
 
  private:
   void flush();
+  // Content after a table starts a paragraph of its own: see leaveTable().
+  void leaveBlockAfterTable();
   void startTable(const RowDefinition& row);
   void leaveTable();
   void advanceInTable();
@@ -101,6 +104,7 @@ class RtfDocumentBuilder {
   QString pending_;
   QTextCharFormat pendingFormat_;
   bool paragraphEmpty_ = true;
+  bool inBlockAfterTable_ = false;
   int imageCount_ = 0;
   int stackedLines_ = 0;
   qsizetype characters_ = 0;

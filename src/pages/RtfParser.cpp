@@ -369,7 +369,7 @@ void RtfParser::emitImage() {
 
 void RtfParser::endParagraph() {
   beginBodyContent();
-  builder_.endParagraph(blockFormat());
+  builder_.endParagraph(blockFormat(), charFormat());
   paragraphStarted_ = false;
 }
 
