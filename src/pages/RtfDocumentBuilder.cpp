@@ -338,7 +338,7 @@ void RtfDocumentBuilder::startTable(const RowDefinition& row) {
   format.setCellPadding(2);
   format.setCellSpacing(0);
   format.setBorderCollapse(true);
-  format.setAlignment(Qt::AlignLeft);
+  format.setAlignment(row.alignment);
   // Borders are the cells' own, as RTF gives them; Qt draws cell borders only in a table with a
   // border, so the table's own is there but clear.
   format.setBorder(1);

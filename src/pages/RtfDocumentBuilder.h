@@ -30,6 +30,7 @@ class RtfDocumentBuilder {
   // One table row as \trowd and \cellx describe it.
   struct RowDefinition {
     std::vector<CellDefinition> cells;
+    Qt::Alignment alignment = Qt::AlignLeft;  // \trql, \trqc, \trqr: a table's first row's holds
   };
 
   // Tables nest this deep at most: a deeper one is left to the caller to write as lines of text

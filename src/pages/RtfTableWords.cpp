@@ -47,6 +47,10 @@ bool RtfParser::handleRowDefinitionWord(QByteArrayView name, int param) {
     cell = CellState();
     for (RtfBorder& border : defining_->rowBorders) border = RtfBorder();
     if (borderTarget_ != BorderTarget::Paragraph) borderTarget_ = BorderTarget::None;
+  } else if (is(name, "trql") || is(name, "trqc") || is(name, "trqr")) {
+    defining_->row.alignment = is(name, "trqc")   ? Qt::AlignHCenter
+                               : is(name, "trqr") ? Qt::AlignRight
+                                                  : Qt::AlignLeft;
   } else if (is(name, "cellx")) {
     endCellDefinition(clampParam(param, 0, 31680));
   } else if (is(name, "clcbpat")) {
