@@ -182,7 +182,7 @@ TEST(RtfWordPages, ALevelsFontNamedThroughItsAssociatedFontsIsFollowed) {
   ASSERT_FALSE(circle.isNull());
   circle.setPosition(circle.selectionStart() + 1);
   EXPECT_EQ(circle.charFormat().fontFamilies().toStringList().value(0),
-            QStringLiteral("Liberation Mono"));
+            QStringLiteral("Courier New"));
 
   // The sub-list's text starts at its hanging indent (1170 twips), not at the next default stop;
   // its tab stop at 720 lies before the marker's end and is passed.

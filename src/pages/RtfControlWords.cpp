@@ -15,7 +15,7 @@ using rtf_words::isOneOf;
 namespace {
 // Destinations that hold nothing to show. AbiWord writes its own frame settings
 // (abiframeprops) without \*.
-constexpr std::array<std::string_view, 42> kIgnoredDestinations = {
+constexpr std::array<std::string_view, 41> kIgnoredDestinations = {
     "nonesttables",  // the nested tables again, flattened for readers without them
     "stylesheet",   "info",
     "header",       "headerl",
@@ -32,7 +32,7 @@ constexpr std::array<std::string_view, 42> kIgnoredDestinations = {
     "generator",    "rsidtbl",
     "revtbl",       "filetbl",
     "listname",     "levelnumbers",
-    "lfolevel",     "falt",
+    "falt",
     "panose",       "template",
     "docvar",       "userprops",
     "bkmkstart",    "bkmkend",
@@ -128,6 +128,7 @@ void RtfParser::handleWord(const RtfToken& token) {
     case RtfDestination::List:
     case RtfDestination::ListLevel:
     case RtfDestination::ListOverrides:
+    case RtfDestination::ListOverrideLevel:
       handleListWord(name, param);
       return;
     case RtfDestination::ShapeProperty:
@@ -232,6 +233,13 @@ bool RtfParser::handleDestinationWord(QByteArrayView name) {
     destination = RtfDestination::ListTable;
   } else if (is(name, "listoverridetable")) {
     destination = RtfDestination::ListOverrides;
+  } else if (is(name, "lfolevel")) {
+    if (destination == RtfDestination::ListOverrides) {
+      destination = RtfDestination::ListOverrideLevel;
+      lists_.beginOverrideLevel();
+    } else {
+      destination = RtfDestination::Skip;
+    }
   } else if (is(name, "leveltext")) {
     destination = destination == RtfDestination::ListLevel ? RtfDestination::ListLevelText
                                                            : RtfDestination::Skip;
@@ -282,12 +290,27 @@ bool RtfParser::handleListWord(QByteArrayView name, int param) {
       lists_.setOverrideNumber(param);
     return true;
   }
+  if (destination == RtfDestination::ListOverrideLevel) {
+    if (is(name, "listoverridestartat")) {
+      lists_.overrideStartAt();
+    } else if (is(name, "listoverrideformat")) {
+      lists_.overrideFormat();
+    } else if (is(name, "levelstartat")) {
+      lists_.setOverrideStartAt(param);
+    } else if (is(name, "listlevel")) {
+      destination = RtfDestination::ListLevel;
+      lists_.beginOverrideFormat();
+      levelFontIsLatin_ = true;
+    }
+    return true;
+  }
   if (is(name, "list") && destination == RtfDestination::ListTable) {
     destination = RtfDestination::List;
     lists_.beginList();
   } else if (is(name, "listlevel") && destination == RtfDestination::List) {
     destination = RtfDestination::ListLevel;
     lists_.beginLevel();
+    levelFontIsLatin_ = true;
   } else if (is(name, "listid") && destination == RtfDestination::List) {
     lists_.setListId(param);
   } else if (destination == RtfDestination::ListLevel) {
@@ -298,6 +321,10 @@ bool RtfParser::handleListWord(QByteArrayView name, int param) {
         level->startAt = param;
       else if (is(name, "f"))
         level->font = param;
+      else if (is(name, "loch") || is(name, "hich") || is(name, "dbch"))
+        levelFontIsLatin_ = !is(name, "dbch");
+      else if (is(name, "af") && levelFontIsLatin_)
+        level->associatedFont = param;
     }
   }
   return true;

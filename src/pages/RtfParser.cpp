@@ -135,6 +135,9 @@ void RtfParser::endDestination(RtfDestination ended, RtfDestination parent) {
     case RtfDestination::List:
       lists_.endList();
       break;
+    case RtfDestination::ListOverrideLevel:
+      lists_.endOverrideLevel();
+      break;
     default:
       break;
   }

@@ -105,6 +105,7 @@ class RtfParser {
   bool colorSet_ = false;
   RtfListTable lists_;
   QString levelText_;
+  bool levelFontIsLatin_ = true;  // \loch or \hich came last in the list level, not \dbch
   RtfPicture picture_;
   qint64 pixelBudget_ = RtfPicture::kMaxDocumentPixels;
   // The cell being defined, up to its \cellx.

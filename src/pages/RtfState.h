@@ -19,6 +19,7 @@ enum class RtfDestination {
   ListLevel,
   ListLevelText,
   ListOverrides,
+  ListOverrideLevel,  // one \lfolevel of an override
   ListText,       // \listtext: shown only when the file has no list table to number from
   ShapeProperty,  // \sp inside a shape's instructions
   ShapePropertyName,
