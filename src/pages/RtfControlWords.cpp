@@ -467,6 +467,10 @@ bool RtfParser::handleParaWord(QByteArrayView name, bool hasParam, int param) {
     para.listLevel = clampParam(param, 0, 8);
   else if (is(name, "pagebb"))
     para.pageBreakBefore = !hasParam || param != 0;
+  else if (is(name, "s"))
+    para.style = param;
+  else if (is(name, "contextualspace"))
+    para.contextualSpace = !hasParam || param != 0;
   else
     return false;
   return true;

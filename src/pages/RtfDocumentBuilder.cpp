@@ -5,6 +5,8 @@
 #include <QTextImageFormat>
 #include <QTextTableFormat>
 #include <QUrl>
+
+#include "pages/RtfBlockProperties.h"
 #include <algorithm>
 
 namespace {
@@ -111,20 +113,38 @@ QString RtfDocumentBuilder::addImage(const QImage& image, QSizeF size,
   return name;
 }
 
+void RtfDocumentBuilder::applyContextualSpacing(QTextBlockFormat& format, int style,
+                                                bool contextual) {
+  const bool follows = lastParagraph_.isValid() && lastParagraph_.next() == cursor_.block() &&
+                       lastStyle_ == style && (contextual || lastContextual_);
+  if (follows && contextual) format.setTopMargin(0);
+  if (follows && lastContextual_) {
+    QTextBlockFormat before = lastParagraph_.blockFormat();
+    before.setBottomMargin(0);
+    QTextCursor(lastParagraph_).setBlockFormat(before);
+  }
+  lastParagraph_ = cursor_.block();
+  lastStyle_ = style;
+  lastContextual_ = contextual;
+}
+
 void RtfDocumentBuilder::endParagraph(const QTextBlockFormat& format,
                                       const QTextCharFormat& charFormat) {
   if (closed_) return;
   flush();
   leaveBlockAfterTable();
+  QTextBlockFormat own = format;
+  const bool contextual = format.hasProperty(kRtfContextualStyle);
+  applyContextualSpacing(own, contextual ? format.intProperty(kRtfContextualStyle) : 0,
+                         contextual);
   if (paragraphEmpty_) {
     // Qt lays out an empty block before a table as nothing; an empty paragraph is a line. The
     // page-break policy it is given changes nothing else.
-    QTextBlockFormat empty = format;
-    empty.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
-    cursor_.setBlockFormat(empty);
+    own.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+    cursor_.setBlockFormat(own);
     cursor_.setBlockCharFormat(charFormat);
   } else {
-    cursor_.setBlockFormat(format);
+    cursor_.setBlockFormat(own);
   }
   cursor_.insertBlock(format);
   paragraphEmpty_ = true;

@@ -3,6 +3,7 @@
 #include <QPen>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFrameFormat>
 #include <QTextTable>
@@ -88,6 +89,9 @@ class RtfDocumentBuilder {
   void flush();
   // Content after a table starts a paragraph of its own: see leaveTable().
   void leaveBlockAfterTable();
+  // Drops the space between this paragraph and the one before when they share a style and either
+  // asks for that (\contextualspace).
+  void applyContextualSpacing(QTextBlockFormat& format, int style, bool contextual);
   void startTable(const RowDefinition& row);
   void leaveTable();
   void advanceInTable();
@@ -106,6 +110,10 @@ class RtfDocumentBuilder {
   QTextCharFormat pendingFormat_;
   bool paragraphEmpty_ = true;
   bool inBlockAfterTable_ = false;
+  // The paragraph ended last, for the spacing between paragraphs of one style.
+  QTextBlock lastParagraph_;
+  int lastStyle_ = 0;
+  bool lastContextual_ = false;
   int imageCount_ = 0;
   int stackedLines_ = 0;
   qsizetype characters_ = 0;

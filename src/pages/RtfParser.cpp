@@ -514,6 +514,7 @@ QTextBlockFormat RtfParser::blockFormat() const {
   for (int side = 0; side < 4; ++side)
     if (para.borders[side].on)
       format.setProperty(kBorderProperties[side], borderPen(para.borders[side], behind));
+  if (para.contextualSpace) format.setProperty(kRtfContextualStyle, para.style);
   setTabStops(format);
   return format;
 }

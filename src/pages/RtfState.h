@@ -94,6 +94,8 @@ struct RtfParaState {
   int listOverride = 0;  // \ls
   int listLevel = 0;     // \ilvl
   bool pageBreakBefore = false;  // \pagebb
+  int style = 0;                 // \s
+  bool contextualSpace = false;  // \contextualspace
   RtfShading shading;
   RtfBorder borders[4];  // by RtfSide
   std::vector<RtfTab> tabs;
