@@ -847,10 +847,15 @@ TEST(RtfReader, TablesNestedDeeperThanTheLimitAreLinesInTheDeepestCell) {
   // The level-5 and 6 rows, written as text in the deepest cell: a line each.
   EXPECT_EQ(doc.find("eind6").block().text(), QStringLiteral("eind6\t"));
   EXPECT_EQ(doc.find("eind5").block().text(), QStringLiteral("eind5\t"));
-  // Each level's own width.
-  EXPECT_NEAR(
-      doc.find("eind3").currentTable()->format().columnWidthConstraints().value(0).rawValue(),
-      3000 / 15.0, 0.01);
+  // Each level's own width; one wider than the cell it stands in fits that cell.
+  const QTextLength second =
+      doc.find("eind2").currentTable()->format().columnWidthConstraints().value(0);
+  EXPECT_EQ(second.type(), QTextLength::FixedLength);
+  EXPECT_NEAR(second.rawValue(), 2000 / 15.0, 0.01);
+  const QTextTableFormat third = doc.find("eind3").currentTable()->format();
+  EXPECT_EQ(third.width(), QTextLength(QTextLength::PercentageLength, 100));
+  EXPECT_EQ(third.columnWidthConstraints().value(0),
+            QTextLength(QTextLength::PercentageLength, 100));
 }
 
 TEST(RtfReader, NestedTablesBeyondTheLimitAreLinesOfText) {

@@ -146,7 +146,9 @@ void RtfDocumentBuilder::endParagraph(const QTextBlockFormat& format,
   } else {
     cursor_.setBlockFormat(own);
   }
-  cursor_.insertBlock(format);
+  // The next paragraph gets its own format when it ends; meanwhile it has none, so that a table
+  // that follows does not find this one's shading on the block Qt keeps before it.
+  cursor_.insertBlock(QTextBlockFormat());
   paragraphEmpty_ = true;
   if (table_ == nullptr) ++stackedLines_;
 }
@@ -274,9 +276,15 @@ void RtfDocumentBuilder::applyColumnWidths() {
   QTextTableFormat format = table_->format();
   QList<QTextLength> widths;
   int left = 0;
+  // A nested table wider than its cell (Word measures it on the page, not in the cell) shares out
+  // the cell's width in its columns' proportions, as LibreOffice fits it.
+  const int total = edges_.empty() ? 0 : edges_.back();
+  const bool fitted = room_ > 0 && total > room_;
+  format.setWidth(fitted ? QTextLength(QTextLength::PercentageLength, 100) : QTextLength());
   for (int right : edges_) {
-    widths.append(
-        QTextLength(QTextLength::FixedLength, std::max(1, right - left) / kTwipsPerPixel));
+    const int width = std::max(1, right - left);
+    widths.append(fitted ? QTextLength(QTextLength::PercentageLength, 100.0 * width / total)
+                         : QTextLength(QTextLength::FixedLength, width / kTwipsPerPixel));
     left = right;
   }
   while (widths.size() < table_->columns()) widths.append(QTextLength());
@@ -350,9 +358,16 @@ void RtfDocumentBuilder::startTable(const RowDefinition& row) {
   hasContent_ = true;
   if (table_ != nullptr) {
     // A table in the current cell: the one around it carries on once it ends.
+    const int column = tableColumn();
+    const int span = table_->cellAt(row_, column).columnSpan();
+    const int last = std::min(column + span, int(edges_.size())) - 1;
+    const int room = last < 0 ? 0 : edges_[size_t(last)] - (column > 0 ? edges_[size_t(column - 1)] : 0);
     outer_.push_back({table_, row_, column_, rowEnded_, cellEnded_, std::move(edges_),
-                      std::move(cellStart_), std::move(mergeStartRow_)});
+                      std::move(cellStart_), std::move(mergeStartRow_), room_});
     ++nestedTables_;
+    room_ = std::max(1, room);
+  } else {
+    room_ = 0;
   }
   QTextTableFormat format;
   format.setCellPadding(2);
@@ -401,6 +416,7 @@ void RtfDocumentBuilder::leaveTable() {
     edges_ = std::move(outer.edges);
     cellStart_ = std::move(outer.cellStart);
     mergeStartRow_ = std::move(outer.mergeStartRow);
+    room_ = outer.room;
     outer_.pop_back();
   }
   cursor_.setPosition(after);

@@ -131,6 +131,9 @@ class RtfDocumentBuilder {
   std::vector<int> edges_;
   std::vector<int> cellStart_;      // by cell of the current row: its first table column
   std::vector<int> mergeStartRow_;  // by column: the row a vertical merge began in, -1 none
+  // A nested table's room: the width of the outer cell it stands in (twips), 0 for the outer
+  // table, which keeps its widths.
+  int room_ = 0;
   struct OuterTable {
     QTextTable* table;
     int row;
@@ -140,6 +143,7 @@ class RtfDocumentBuilder {
     std::vector<int> edges;
     std::vector<int> cellStart;
     std::vector<int> mergeStartRow;
+    int room;
   };
   std::vector<OuterTable> outer_;
   int nestedTables_ = 0;

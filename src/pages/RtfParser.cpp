@@ -396,11 +396,12 @@ std::optional<QColor> RtfParser::backdrop() const {
 }
 
 std::optional<QColor> RtfParser::cellShading() const {
-  const int depth = builder_.tableDepth();
-  const TableLevel* level = depth > 0 ? &tableLevels_[size_t(depth - 1)] : nullptr;
-  if (state_.para.tableLevel > 0 && level != nullptr &&
-      size_t(level->cellIndex) < level->row.cells.size()) {
-    const QColor& cell = level->row.cells[size_t(level->cellIndex)].background;
+  if (state_.para.tableLevel <= 0) return std::nullopt;
+  // A cell without shading of its own shows the shading of the cell it is nested in.
+  for (int depth = builder_.tableDepth(); depth > 0; --depth) {
+    const TableLevel& level = tableLevels_[size_t(depth - 1)];
+    if (size_t(level.cellIndex) >= level.row.cells.size()) continue;
+    const QColor& cell = level.row.cells[size_t(level.cellIndex)].background;
     if (cell.isValid()) return cell;
   }
   return std::nullopt;
