@@ -211,7 +211,10 @@ TEST(RtfWordPages, NestedTablesThatReachThePageWidthFitTheirOuterCells) {
                            "Onder rechts"}) {
     const QRectF at = rectOf(view, QString::fromUtf8(text));
     EXPECT_LT(at.right(), 1920) << text;
-    EXPECT_GT(countPixels(shown.image, at.toRect(), [](QRgb p) { return qGray(p) > 200; }), 10)
+    // Drawn: light and dark both there, text and what it stands on.
+    EXPECT_GT(countPixels(shown.image, at.toRect(), [](QRgb p) { return qGray(p) > 180; }), 10)
+        << text;
+    EXPECT_GT(countPixels(shown.image, at.toRect(), [](QRgb p) { return qGray(p) < 60; }), 10)
         << text;
   }
   // Each outer cell keeps its third of the row; the nested ones share it.
