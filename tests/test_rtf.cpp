@@ -587,8 +587,12 @@ TEST(RtfReader, TabStopsKeepTheirKindAndPlaceFromTheIndent) {
   // The default stops follow the last one set, every 720 twips from the margin.
   EXPECT_EQ(tabs[4], QTextOption::Tab((6480 - 300) / 15.0, QTextOption::LeftTab));
   EXPECT_EQ(tabs[5], QTextOption::Tab((7200 - 300) / 15.0, QTextOption::LeftTab));
-  EXPECT_TRUE(doc.find("a").block().blockFormat().property(kRtfTabLeaders).toString().startsWith(
-      QStringLiteral("  .  ")));
+  EXPECT_TRUE(doc.find("a")
+                  .block()
+                  .blockFormat()
+                  .property(kRtfTabLeaders)
+                  .toString()
+                  .startsWith(QStringLiteral("  .  ")));
   // Without tab stops of its own, a hanging indent's tab still reaches the text; the default
   // stops come after it.
   const QList<QTextOption::Tab> list = doc.find("lijst").block().blockFormat().tabPositions();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -61,8 +63,7 @@ TEST(RtfWordPages, OnlyTheFirstPrintedPageIsShown) {
       {"{\\rtf1\\pard\\pagebb Een\\par\\pard Twee\\par}", u"Een\nTwee"},
       {"{\\rtf1\\page Een\\par}", u"Een"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(textOf(c.rtf), QString::fromUtf16(c.shown)) << c.rtf;
+  for (const auto& c : cases) EXPECT_EQ(textOf(c.rtf), QString::fromUtf16(c.shown)) << c.rtf;
 
   ShownPage shown = ShowCorpusPage(QStringLiteral("handmade-word_breaks"));
   const QString text = shown.view->document()->toPlainText();
@@ -207,8 +208,8 @@ TEST(RtfWordPages, ContextualSpacingLeavesNoRoomBetweenParagraphsOfOneStyle) {
 TEST(RtfWordPages, NestedTablesThatReachThePageWidthFitTheirOuterCells) {
   ShownPage shown = ShowCorpusPage(QStringLiteral("handmade-word_nested_logo"));
   RtfPageView& view = *shown.view;
-  for (const char* text : {"Links twee", "Midden twee", "Midden vier", "Diep twee", "Rechts twee",
-                           "Onder rechts"}) {
+  for (const char* text :
+       {"Links twee", "Midden twee", "Midden vier", "Diep twee", "Rechts twee", "Onder rechts"}) {
     const QRectF at = rectOf(view, QString::fromUtf8(text));
     EXPECT_LT(at.right(), 1920) << text;
     // Drawn: light and dark both there, text and what it stands on.
@@ -251,4 +252,29 @@ TEST(RtfWordPages, FootnoteMarksAreNumberedAndTheirTextLeftOut) {
   ShownPage shown = ShowCorpusPage(QStringLiteral("handmade-word_breaks"));
   EXPECT_TRUE(
       shown.view->document()->toPlainText().contains(QStringLiteral("Alle prijzen1 zijn vast.")));
+}
+
+TEST(RtfWordPages, OnlyWholeLinesShowAboveTheViewsBottomEdge) {
+  QTemporaryDir folder;
+  const QString path = folder.filePath(QStringLiteral("lang.rtf"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Liberation Sans;}}\\f0\\fs28 ";
+  for (int line = 1; line <= 80; ++line) rtf += "Regel " + QByteArray::number(line) + "\\par ";
+  file.write(rtf + "}");
+  file.close();
+  ShownPage shown = ShowPageFile(path);
+  RtfPageView& view = *shown.view;
+  const int bottom = shown.image.height();
+  int cut = 0;
+  for (int line = 1; line <= 80; ++line) {
+    const QRect at = rectOf(view, QStringLiteral("Regel %1").arg(line)).toRect();
+    if (at.bottom() < bottom) {
+      EXPECT_GT(countPixels(shown.image, at, light), 10) << line;
+    } else if (at.top() < bottom) {
+      cut = line;
+      EXPECT_EQ(countPixels(shown.image, QRect(0, at.top(), 400, bottom - at.top()), light), 0);
+    }
+  }
+  EXPECT_GT(cut, 0);
 }

@@ -32,12 +32,11 @@ constexpr std::array<std::string_view, 41> kIgnoredDestinations = {
     "generator",    "rsidtbl",
     "revtbl",       "filetbl",
     "listname",     "levelnumbers",
-    "falt",
-    "panose",       "template",
-    "docvar",       "userprops",
-    "bkmkstart",    "bkmkend",
-    "pgdsctbl",     "xmlnstbl",
-    "abiframeprops"};
+    "falt",         "panose",
+    "template",     "docvar",
+    "userprops",    "bkmkstart",
+    "bkmkend",      "pgdsctbl",
+    "xmlnstbl",     "abiframeprops"};
 
 // Destinations whose text is shown like the body's.
 constexpr std::array<std::string_view, 7> kShownDestinations = {
@@ -195,6 +194,8 @@ void RtfParser::handleWord(const RtfToken& token) {
     sectionBreakPending_ = false;
     return;
   }
+  // A footnote's mark in the text; its own text, at the foot of a printed page, is not shown.
+  if (is(name, "chftn")) return emitBodyText(QString::number(++footnotes_));
   if (is(name, "line")) return emitChar(u'\u2028');
   if (is(name, "tab")) return emitChar(u'\t');
   if (is(name, "bullet")) return emitChar(u'\u2022');
@@ -480,12 +481,11 @@ namespace {
 // The words that give a border its style. A side named without one has no border, as in Word:
 // its width and colour alone draw nothing.
 constexpr std::array<std::string_view, 30> kBorderStyles = {
-    "brdrs",          "brdrth",         "brdrsh",         "brdrdb",         "brdrdot",
-    "brdrdash",       "brdrhair",       "brdrdashsm",     "brdrdashd",      "brdrdashdd",
-    "brdrdashdotstr", "brdrtriple",     "brdrtnthsg",     "brdrthtnsg",     "brdrtnthtnsg",
-    "brdrtnthmg",     "brdrthtnmg",     "brdrtnthtnmg",   "brdrtnthlg",     "brdrthtnlg",
-    "brdrtnthtnlg",   "brdrwavy",       "brdrwavydb",     "brdrdashdot",    "brdrengrave",
-    "brdremboss",     "brdroutset",     "brdrinset",      "brdrframe",      "brdrdotdash"};
+    "brdrs",       "brdrth",     "brdrsh",       "brdrdb",     "brdrdot",        "brdrdash",
+    "brdrhair",    "brdrdashsm", "brdrdashd",    "brdrdashdd", "brdrdashdotstr", "brdrtriple",
+    "brdrtnthsg",  "brdrthtnsg", "brdrtnthtnsg", "brdrtnthmg", "brdrthtnmg",     "brdrtnthtnmg",
+    "brdrtnthlg",  "brdrthtnlg", "brdrtnthtnlg", "brdrwavy",   "brdrwavydb",     "brdrdashdot",
+    "brdrengrave", "brdremboss", "brdroutset",   "brdrinset",  "brdrframe",      "brdrdotdash"};
 }  // namespace
 
 bool RtfParser::handleBorderWord(QByteArrayView name, bool hasParam, int param) {

@@ -6,8 +6,8 @@
 #include <QTextTableFormat>
 #include <QUrl>
 
-#include "pages/RtfBlockProperties.h"
 #include <algorithm>
+#include "pages/RtfBlockProperties.h"
 
 namespace {
 constexpr double kTwipsPerPixel = 15.0;
@@ -135,8 +135,7 @@ void RtfDocumentBuilder::endParagraph(const QTextBlockFormat& format,
   leaveBlockAfterTable();
   QTextBlockFormat own = format;
   const bool contextual = format.hasProperty(kRtfContextualStyle);
-  applyContextualSpacing(own, contextual ? format.intProperty(kRtfContextualStyle) : 0,
-                         contextual);
+  applyContextualSpacing(own, contextual ? format.intProperty(kRtfContextualStyle) : 0, contextual);
   if (paragraphEmpty_) {
     // Qt lays out an empty block before a table as nothing; an empty paragraph is a line. The
     // page-break policy it is given changes nothing else.
@@ -361,7 +360,8 @@ void RtfDocumentBuilder::startTable(const RowDefinition& row) {
     const int column = tableColumn();
     const int span = table_->cellAt(row_, column).columnSpan();
     const int last = std::min(column + span, int(edges_.size())) - 1;
-    const int room = last < 0 ? 0 : edges_[size_t(last)] - (column > 0 ? edges_[size_t(column - 1)] : 0);
+    const int room =
+        last < 0 ? 0 : edges_[size_t(last)] - (column > 0 ? edges_[size_t(column - 1)] : 0);
     outer_.push_back({table_, row_, column_, rowEnded_, cellEnded_, std::move(edges_),
                       std::move(cellStart_), std::move(mergeStartRow_), room_});
     ++nestedTables_;

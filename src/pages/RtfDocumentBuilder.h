@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QPen>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFrameFormat>
 #include <QTextTable>

@@ -97,6 +97,7 @@ class RtfParser {
   int ansiCodePage_ = 1252;
   int defaultFont_ = 0;
   int defaultTab_ = 720;  // \deftab, twips
+  int footnotes_ = 0;     // the marks \chftn numbered so far
   QHash<int, RtfFont> fonts_;
   int fontIndex_ = 0;
   RtfFont fontBeingRead_;

@@ -20,8 +20,8 @@ enum class RtfDestination {
   ListLevelText,
   ListOverrides,
   ListOverrideLevel,  // one \lfolevel of an override
-  ListText,       // \listtext: shown only when the file has no list table to number from
-  ShapeProperty,  // \sp inside a shape's instructions
+  ListText,           // \listtext: shown only when the file has no list table to number from
+  ShapeProperty,      // \sp inside a shape's instructions
   ShapePropertyName,
   ShapePropertyValue,   // an \sv: only a picture in it (the shape's own) is shown
   NestedRowProperties,  // \nesttableprops: a nested row's definition, already read ahead; only
