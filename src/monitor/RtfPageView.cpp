@@ -172,7 +172,10 @@ qreal RtfPageView::wholeLinesEnd(qreal bottom) const {
   qreal end = bottom;
   for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
     const QRectF bounds = layout->blockBoundingRect(block);
-    if (bounds.bottom() <= bottom || bounds.top() >= end) continue;
+    // Blocks come top to bottom (a table row's cells side by side): the first below the edge
+    // ends the search, and the layout is not asked for what lies further down.
+    if (bounds.top() >= bottom) break;
+    if (bounds.bottom() <= bottom) continue;
     const QTextLayout* lines = block.layout();
     if (lines == nullptr) continue;
     for (int i = 0; i < lines->lineCount(); ++i) {
