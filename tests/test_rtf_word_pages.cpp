@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextTable>
 #include <functional>
 
@@ -277,4 +279,21 @@ TEST(RtfWordPages, OnlyWholeLinesShowAboveTheViewsBottomEdge) {
     }
   }
   EXPECT_GT(cut, 0);
+}
+
+TEST(RtfWordPages, AListNumberInARightToLeftParagraphStandsApartFromItsText) {
+  QTextDocument document;
+  ReadRtf(
+      "{\\rtf1\\ansi\\ansicpg1255{\\fonttbl{\\f0 Arial;}}\\pard\\rtlpar\\fi-360\\li0\\ri720"
+      "\\f0\\fs28 {\\listtext 1.\\tab}\\u1513?\\u1500?\\u1493?\\u1501?\\par}",
+      document);
+  document.setTextWidth(800);
+  const QTextBlock item = document.begin();
+  document.documentLayout()->blockBoundingRect(item);
+  const QTextLine line = item.layout()->lineAt(0);
+  ASSERT_TRUE(line.isValid());
+  // From right to left: the number, the tab's room, the text.
+  const qreal numberEnd = line.cursorToX(2);
+  const qreal textStart = line.cursorToX(3);
+  EXPECT_GT(numberEnd - textStart, 4);
 }

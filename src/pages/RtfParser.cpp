@@ -524,7 +524,8 @@ void RtfParser::setTabStops(QTextBlockFormat& format) const {
   const RtfParaState& para = state_.para;
   // Qt counts tab stops from where the first line starts; RTF from the page's margin, where the
   // default stops also fall, every \deftab whatever the indent.
-  const int leftIndent = std::max(0, para.leftIndent);
+  // A right-to-left paragraph starts at its right indent, and its stops count from there.
+  const int leftIndent = std::max(0, para.rightToLeft ? para.rightIndent : para.leftIndent);
   const int origin = std::max(0, leftIndent + para.firstIndent);
   if (para.tabs.empty() && para.firstIndent >= 0 && origin % defaultTab_ == 0) return;
   std::vector<RtfTab> stops = para.tabs;
@@ -549,19 +550,24 @@ void RtfParser::setTabStops(QTextBlockFormat& format) const {
   QList<QTextOption::Tab> tabs;
   QString leaders;
   const QChar decimal = QLocale().decimalPoint().front();
+  // Qt turns left and right stops round in a right-to-left line, and then gives a stop where the
+  // text starts no room: so they are handed over the other way round, which puts a list number's
+  // tab where the text begins.
+  const auto startTab = para.rightToLeft ? QTextOption::RightTab : QTextOption::LeftTab;
+  const auto endTab = para.rightToLeft ? QTextOption::LeftTab : QTextOption::RightTab;
   for (const RtfTab& tab : stops) {
     if (tab.position <= origin) continue;  // before the text starts: never reached
     const double at = (tab.position - origin) / kTwipsPerPixel;
     leaders.append(tab.leader != 0 ? QChar(tab.leader) : QChar(u' '));
     switch (tab.kind) {
       case RtfTabKind::Left:
-        tabs.append(QTextOption::Tab(at, QTextOption::LeftTab));
+        tabs.append(QTextOption::Tab(at, startTab));
         break;
       case RtfTabKind::Center:
         tabs.append(QTextOption::Tab(at, QTextOption::CenterTab));
         break;
       case RtfTabKind::Right:
-        tabs.append(QTextOption::Tab(at, QTextOption::RightTab));
+        tabs.append(QTextOption::Tab(at, endTab));
         break;
       case RtfTabKind::Decimal:
         tabs.append(QTextOption::Tab(at, QTextOption::DelimiterTab, decimal));
