@@ -9,6 +9,7 @@
 #include <QtEndian>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 
 #include "pages/MetafileDrawing.h"
 #include "pages/RtfPicture.h"
@@ -400,6 +401,40 @@ TEST(PageMetafile, BitmapsInsideADrawingAreDrawnInTheirPlace) {
   const QImage shown = DecodeRtfPicture(picture, budget);
   EXPECT_EQ(shown.size(), QSize(8, 8));
   EXPECT_TRUE(near(shown.pixel(4, 4), kGreen));
+}
+
+TEST(PageMetafile, RasterOperationsLeaveWhatTheyDoNotChangeTransparent) {
+  const QColor white(255, 255, 255);
+  const struct {
+    quint32 rop;
+    QColor bitmap;
+    std::optional<QColor> shown;  // over the picture's clear right half; none: still clear
+  } cases[] = {
+      {0x008800C6, white, std::nullopt},  // SRCAND: white keeps what is there
+      {0x008800C6, kBlue, kBlue},
+      {0x00EE0086, kBlack, std::nullopt},  // SRCPAINT: black keeps it
+      {0x00EE0086, kGreen, kGreen},
+      {0x00660046, kBlack, std::nullopt},  // SRCINVERT
+      {0x00CC0020, white, white},          // SRCCOPY copies every pixel
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rop);
+    QByteArray bits;
+    const QByteArray info = dib(4, 4, c.bitmap, &bits);
+    // A StretchDIBits over the whole picture, on a red left half.
+    QByteArray stretch = QByteArray(16, '\0') + u32(0) + u32(0) + u32(0) + u32(0) + u32(4) +
+                         u32(4) + u32(80) + u32(info.size()) + u32(80 + info.size()) +
+                         u32(bits.size()) + u32(0) + u32(c.rop) + u32(96) + u32(96);
+    stretch += info + bits;
+    const QImage image =
+        drawEmf(EmfWriter().stock(8).brush(kRed).rect(0, 0, 48, 96).raw(81, stretch).file());
+    if (c.shown) {
+      EXPECT_TRUE(near(image.pixel(70, 50), *c.shown));
+    } else {
+      EXPECT_TRUE(clear(image, 70, 50));
+      EXPECT_TRUE(near(image.pixel(20, 50), kRed));
+    }
+  }
 }
 
 TEST(PageMetafile, AlphaBlendKeepsTheBitmapsTransparency) {
