@@ -67,10 +67,15 @@ TEST(RtfWordPages, OnlyTheFirstPrintedPageIsShown) {
   };
   for (const auto& c : cases) EXPECT_EQ(textOf(c.rtf), QString::fromUtf16(c.shown)) << c.rtf;
 
+  // Word's \page, and LibreOffice's \pagebb on the paragraph after its page break.
   ShownPage shown = ShowCorpusPage(QStringLiteral("handmade-word_breaks"));
   const QString text = shown.view->document()->toPlainText();
   EXPECT_TRUE(text.contains(QStringLiteral("Einde van de eerste pagina")));
   EXPECT_FALSE(text.contains(QStringLiteral("Tweede pagina")));
+  ShownPage office = ShowCorpusPage(QStringLiteral("libreoffice-breaks_page"));
+  const QString officeText = office.view->document()->toPlainText();
+  EXPECT_TRUE(officeText.contains(QStringLiteral("Laatste regel van de eerste bladzijde")));
+  EXPECT_FALSE(officeText.contains(QStringLiteral("Bladzijde twee")));
 }
 
 TEST(RtfWordPages, DefaultTabStopsFallEveryDeftabFromTheMargin) {
@@ -86,6 +91,13 @@ TEST(RtfWordPages, DefaultTabStopsFallEveryDeftabFromTheMargin) {
   EXPECT_NEAR(rectOf(view, QStringLiteral("7,00")).left() - margin, 1418 / 15.0, 2);
   EXPECT_NEAR(rectOf(view, QStringLiteral("8,00")).left() - margin, 2127 / 15.0, 2);
   EXPECT_NEAR(rectOf(view, QStringLiteral("9,00")).left() - margin, 2127 / 15.0, 2);
+
+  // LibreOffice's default stops of 1.25 cm, \deftab709 too.
+  ShownPage office = ShowCorpusPage(QStringLiteral("libreoffice-breaks_page"));
+  RtfPageView& officeView = *office.view;
+  const double officeMargin = rectOf(officeView, QStringLiteral("Ma")).left();
+  EXPECT_NEAR(rectOf(officeView, QStringLiteral("Di")).left() - officeMargin, 709 / 15.0, 2);
+  EXPECT_NEAR(rectOf(officeView, QStringLiteral("12,50")).left() - officeMargin, 1418 / 15.0, 2);
 }
 
 TEST(RtfWordPages, BorderWordsWithoutAStyleDrawNoBorder) {
@@ -162,6 +174,16 @@ TEST(RtfWordPages, RowsStandCentredOrAtTheRight) {
   EXPECT_NEAR(rectOf(view, QStringLiteral("Midden")).left(), (1920 - width) / 2, 12);
   EXPECT_NEAR(rectOf(view, QStringLiteral("Rechts")).left(), 1920 - width, 12);
   EXPECT_LT(rectOf(view, QStringLiteral("Station")).left(), 12);
+
+  // LibreOffice's tables of 8 cm (4535 twips), centred and at the right, an empty line apart.
+  ShownPage office = ShowCorpusPage(QStringLiteral("libreoffice-breaks_page"));
+  RtfPageView& officeView = *office.view;
+  const double officeWidth = 4535 / 15.0;
+  const QRectF centred = rectOf(officeView, QStringLiteral("Centraal"));
+  const QRectF right = rectOf(officeView, QStringLiteral("Rechterkant"));
+  EXPECT_NEAR(centred.left(), (1920 - officeWidth) / 2, 12);
+  EXPECT_NEAR(right.left(), 1920 - officeWidth, 12);
+  EXPECT_GT(right.top() - centred.bottom(), 18 + 4);
 }
 
 TEST(RtfWordPages, ListOverridesChangeTheBaseListsMarkersAndStart) {
