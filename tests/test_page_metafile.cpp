@@ -437,6 +437,28 @@ TEST(PageMetafile, RasterOperationsLeaveWhatTheyDoNotChangeTransparent) {
   }
 }
 
+TEST(PageMetafile, AMaskedPictureOfBitmapsAloneHasNoBoxRoundIt) {
+  // WordPad's way with a picture on no ground: its mask ANDed (white: keep what is there), then
+  // its ink ORed, here green over the left half only.
+  const auto stretch = [](quint32 rop, int width, QColor colour) {
+    return u32(rop) + u16(0) + u16(8) + u16(width) + u16(0) + u16(0) + u16(8) + u16(width) +
+           u16(0) + u16(0) + dib(width, 8, colour);
+  };
+  WmfWriter wmf;
+  wmf.window(0, 0, 8, 8)
+      .record(0x0F43, stretch(0x008800C6, 8, QColor(255, 255, 255)))
+      .record(0x0F43, stretch(0x00EE0086, 4, kGreen));
+  RtfPicture picture;
+  picture.format = RtfPicture::Format::WindowsMetafile;
+  picture.goalWidth = picture.goalHeight = 1200;  // 80 x 80 pixels
+  picture.data = wmf.file();
+  qint64 budget = RtfPicture::kMaxDocumentPixels;
+  const QImage shown = DecodeRtfPicture(picture, budget);
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_TRUE(near(shown.pixel(shown.width() / 4, shown.height() / 2), kGreen));
+  EXPECT_TRUE(clear(shown, shown.width() * 3 / 4, shown.height() / 2));
+}
+
 TEST(PageMetafile, AlphaBlendKeepsTheBitmapsTransparency) {
   // A 2 x 1 bitmap of 32-bit pixels, premultiplied: opaque green, then nothing at all.
   const QByteArray info =

@@ -64,7 +64,6 @@ QColor ReadableColour(const QColor& colour, const QColor& behind) {
 
 QImage OnAReadableGround(const QImage& picture, const QColor& behind) {
   if (picture.isNull() || !picture.hasAlphaChannel()) return picture;
-  const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32);
   // Relative luminance by channel value, once, rather than a power per pixel.
   static const std::array<double, 256> kLinear = [] {
     std::array<double, 256> table{};
@@ -73,13 +72,12 @@ QImage OnAReadableGround(const QImage& picture, const QColor& behind) {
   }();
   const double ground = RelativeLuminance(behind);
   // A sample of at most about 256 x 256 pixels says enough of a picture's ink.
-  const int step = std::max(1, std::max(pixels.width(), pixels.height()) / 256);
+  const int step = std::max(1, std::max(picture.width(), picture.height()) / 256);
   qint64 clear = 0, ink = 0, hidden = 0;
   double hiddenLuminance = 0;
-  for (int y = 0; y < pixels.height(); y += step) {
-    const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
-    for (int x = 0; x < pixels.width(); x += step) {
-      const QRgb pixel = line[x];
+  for (int y = 0; y < picture.height(); y += step) {
+    for (int x = 0; x < picture.width(); x += step) {
+      const QRgb pixel = picture.pixel(x, y);
       if (qAlpha(pixel) < 128) {
         ++clear;
         continue;

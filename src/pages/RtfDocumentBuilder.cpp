@@ -5,8 +5,8 @@
 #include <QTextImageFormat>
 #include <QTextTableFormat>
 #include <QUrl>
-
 #include <algorithm>
+
 #include "pages/RtfBlockProperties.h"
 
 namespace {
