@@ -319,3 +319,35 @@ TEST(RtfWordPages, AListNumberInARightToLeftParagraphStandsApartFromItsText) {
   const qreal textStart = line.cursorToX(3);
   EXPECT_GT(numberEnd - textStart, 4);
 }
+
+TEST(RtfWordPages, RowsAreAtLeastTheirHeight) {
+  const struct {
+    const char* height;
+    double atLeast;  // from the row's text to the paragraph after the table, in pixels
+    double below;
+  } cases[] = {
+      {"", 0, 40},
+      {"\\trrh1200", 1200 / 15.0, 1200 / 15.0 + 10},
+      {"\\trrh-900", 900 / 15.0, 900 / 15.0 + 10},  // exact: at least that too
+      {"\\trrh150", 0, 40},                         // lower than the text: the text's
+  };
+  for (const auto& c : cases) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("rij.rtf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Liberation Sans;}}\\trowd") +
+               c.height +
+               "\\clbrdrb\\brdrs\\cellx3000\\cellx6000\\pard\\intbl\\f0\\fs28 Hoog\\cell Twee"
+               "\\cell\\row\\pard\\f0\\fs28 Na de tabel\\par}");
+    file.close();
+    ShownPage shown = ShowPageFile(path);
+    const QRectF row = rectOf(*shown.view, QStringLiteral("Hoog"));
+    const QRectF after = rectOf(*shown.view, QStringLiteral("Na de tabel"));
+    EXPECT_GE(after.top() - row.top(), c.atLeast) << c.height;
+    EXPECT_LT(after.top() - row.top(), c.below) << c.height;
+    // The text stands at the top of its row, beside the second cell's.
+    EXPECT_NEAR(row.top(), rectOf(*shown.view, QStringLiteral("Twee")).top(), 1) << c.height;
+    EXPECT_LT(row.top(), 12) << c.height;
+  }
+}

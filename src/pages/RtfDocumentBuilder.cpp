@@ -291,6 +291,31 @@ void RtfDocumentBuilder::applyColumnWidths() {
   table_->setFormat(format);
 }
 
+void RtfDocumentBuilder::holdRowHeight(int twips) {
+  // Qt has no row heights: a picture of no width and the height wanted, standing from the top of
+  // the first cell's first line, holds the row open below its text.
+  const int first = cellStart_.empty() ? 0 : cellStart_.front();
+  const QTextTableCell cell = table_->cellAt(row_, first);
+  if (cell.row() != row_) return;  // merged with the cell above: its row holds it
+  const QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
+  const double height = twips / kTwipsPerPixel - cellFormat.topPadding() -
+                        cellFormat.bottomPadding() - cellFormat.topBorder() -
+                        cellFormat.bottomBorder();
+  if (height <= 1) return;
+  static const QString kStrut = QStringLiteral("rtf-row-height");
+  if (document_.resource(QTextDocument::ImageResource, QUrl(kStrut)).isNull()) {
+    QImage clear(1, 1, QImage::Format_ARGB32_Premultiplied);
+    clear.fill(Qt::transparent);
+    document_.addResource(QTextDocument::ImageResource, QUrl(kStrut), clear);
+  }
+  QTextImageFormat strut;
+  strut.setName(kStrut);
+  strut.setWidth(0);
+  strut.setHeight(height);
+  strut.setVerticalAlignment(QTextCharFormat::AlignTop);
+  cell.lastCursorPosition().insertImage(strut);
+}
+
 void RtfDocumentBuilder::formatRow(const RowDefinition& row) {
   const size_t before = edges_.size();
   for (const CellDefinition& definition : row.cells) addEdge(definition.rightEdge);
@@ -349,6 +374,7 @@ void RtfDocumentBuilder::formatRow(const RowDefinition& row) {
     }
     start = end + 1;
   }
+  if (row.minHeight > 0) holdRowHeight(row.minHeight);
 }
 
 void RtfDocumentBuilder::startTable(const RowDefinition& row) {

@@ -32,6 +32,7 @@ class RtfDocumentBuilder {
   struct RowDefinition {
     std::vector<CellDefinition> cells;
     Qt::Alignment alignment = Qt::AlignLeft;  // \trql, \trqc, \trqr: a table's first row's holds
+    int minHeight = 0;  // \trrh, twips: the row is at least this tall (an exact height too)
   };
 
   // Tables nest this deep at most: a deeper one is left to the caller to write as lines of text
@@ -96,6 +97,8 @@ class RtfDocumentBuilder {
   void leaveTable();
   void advanceInTable();
   void formatRow(const RowDefinition& row);
+  // Makes the row being started at least this tall.
+  void holdRowHeight(int twips);
   void moveToCell();
   // Merges the area when no cell merged before reaches out of it.
   bool merge(int row, int column, int rows, int columns);

@@ -2,6 +2,7 @@
 // \nestcell and gives its row's definition only after the row's cells, in \nesttableprops; so
 // when such a row begins, its definition is read ahead.
 #include <climits>
+#include <cstdlib>
 #include <vector>
 
 #include "pages/ReadableColours.h"
@@ -51,6 +52,8 @@ bool RtfParser::handleRowDefinitionWord(QByteArrayView name, int param) {
     defining_->row.alignment = is(name, "trqc")   ? Qt::AlignHCenter
                                : is(name, "trqr") ? Qt::AlignRight
                                                   : Qt::AlignLeft;
+  } else if (is(name, "trrh")) {
+    defining_->row.minHeight = std::abs(clampParam(param, -31680, 31680));
   } else if (is(name, "cellx")) {
     endCellDefinition(clampParam(param, 0, 31680));
   } else if (is(name, "clcbpat")) {
