@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -127,4 +128,34 @@ TEST(PageColours, TheReaderDrawsTextAndBordersReadableAndKeepsHighlightsAndShadi
   EXPECT_EQ(bare.bottomBorderBrush().color(), kWhite);
   EXPECT_EQ(shaded.bottomBorderBrush().color(), kBlack);
   EXPECT_EQ(shaded.background().color(), kYellow);
+}
+
+TEST(PageColours, APictureWhoseInkWouldNotShowOnItsGroundIsLaidOnAPlate) {
+  // A 20 x 20 picture: its left `inked` columns in `ink`, the rest clear (or, opaque, white).
+  const auto picture = [](QColor ink, int inked, bool opaque) {
+    QImage image(20, 20, QImage::Format_ARGB32);
+    image.fill(opaque ? kWhite : QColor(Qt::transparent));
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < inked; ++x) image.setPixelColor(x, y, ink);
+    return opaque ? image.convertToFormat(QImage::Format_RGB32) : image;
+  };
+  const struct {
+    const char* what;
+    QImage image;
+    bool plated;
+  } cases[] = {
+      {"black ink on no ground", picture(kBlack, 5, false), true},
+      {"dark blue ink", picture(QColor(0, 0, 128), 5, false), true},
+      {"yellow ink", picture(kYellow, 5, false), false},
+      {"no ink at all", picture(kBlack, 0, false), false},
+      {"black on its own white ground", picture(kBlack, 5, true), false},
+  };
+  for (const auto& c : cases) {
+    const QImage shown = OnAReadableGround(c.image, kBlack);
+    EXPECT_EQ(shown.size(), c.image.size()) << c.what;
+    // The clear corner: a white plate, or still the picture's own.
+    EXPECT_EQ(shown.pixelColor(19, 19) == kWhite && c.image.pixelColor(19, 19) != kWhite, c.plated)
+        << c.what;
+    EXPECT_EQ(shown.pixelColor(0, 0), c.image.pixelColor(0, 0)) << c.what;
+  }
 }

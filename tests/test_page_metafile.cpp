@@ -9,6 +9,7 @@
 #include <QtEndian>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 
 #include "pages/MetafileDrawing.h"
 #include "pages/RtfPicture.h"
@@ -400,6 +401,62 @@ TEST(PageMetafile, BitmapsInsideADrawingAreDrawnInTheirPlace) {
   const QImage shown = DecodeRtfPicture(picture, budget);
   EXPECT_EQ(shown.size(), QSize(8, 8));
   EXPECT_TRUE(near(shown.pixel(4, 4), kGreen));
+}
+
+TEST(PageMetafile, RasterOperationsLeaveWhatTheyDoNotChangeTransparent) {
+  const QColor white(255, 255, 255);
+  const struct {
+    quint32 rop;
+    QColor bitmap;
+    std::optional<QColor> shown;  // over the picture's clear right half; none: still clear
+  } cases[] = {
+      {0x008800C6, white, std::nullopt},  // SRCAND: white keeps what is there
+      {0x008800C6, kBlue, kBlue},
+      {0x00EE0086, kBlack, std::nullopt},  // SRCPAINT: black keeps it
+      {0x00EE0086, kGreen, kGreen},
+      {0x00660046, kBlack, std::nullopt},  // SRCINVERT
+      {0x00CC0020, white, white},          // SRCCOPY copies every pixel
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rop);
+    QByteArray bits;
+    const QByteArray info = dib(4, 4, c.bitmap, &bits);
+    // A StretchDIBits over the whole picture, on a red left half.
+    QByteArray stretch = QByteArray(16, '\0') + u32(0) + u32(0) + u32(0) + u32(0) + u32(4) +
+                         u32(4) + u32(80) + u32(info.size()) + u32(80 + info.size()) +
+                         u32(bits.size()) + u32(0) + u32(c.rop) + u32(96) + u32(96);
+    stretch += info + bits;
+    const QImage image =
+        drawEmf(EmfWriter().stock(8).brush(kRed).rect(0, 0, 48, 96).raw(81, stretch).file());
+    if (c.shown) {
+      EXPECT_TRUE(near(image.pixel(70, 50), *c.shown));
+    } else {
+      EXPECT_TRUE(clear(image, 70, 50));
+      EXPECT_TRUE(near(image.pixel(20, 50), kRed));
+    }
+  }
+}
+
+TEST(PageMetafile, AMaskedPictureOfBitmapsAloneHasNoBoxRoundIt) {
+  // WordPad's way with a picture on no ground: its mask ANDed (white: keep what is there), then
+  // its ink ORed, here green over the left half only.
+  const auto stretch = [](quint32 rop, int width, QColor colour) {
+    return u32(rop) + u16(0) + u16(8) + u16(width) + u16(0) + u16(0) + u16(8) + u16(width) +
+           u16(0) + u16(0) + dib(width, 8, colour);
+  };
+  WmfWriter wmf;
+  wmf.window(0, 0, 8, 8)
+      .record(0x0F43, stretch(0x008800C6, 8, QColor(255, 255, 255)))
+      .record(0x0F43, stretch(0x00EE0086, 4, kGreen));
+  RtfPicture picture;
+  picture.format = RtfPicture::Format::WindowsMetafile;
+  picture.goalWidth = picture.goalHeight = 1200;  // 80 x 80 pixels
+  picture.data = wmf.file();
+  qint64 budget = RtfPicture::kMaxDocumentPixels;
+  const QImage shown = DecodeRtfPicture(picture, budget);
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_TRUE(near(shown.pixel(shown.width() / 4, shown.height() / 2), kGreen));
+  EXPECT_TRUE(clear(shown, shown.width() * 3 / 4, shown.height() / 2));
 }
 
 TEST(PageMetafile, AlphaBlendKeepsTheBitmapsTransparency) {

@@ -230,7 +230,7 @@ TEST(RtfReader, ParagraphFormatsReachTheDocument) {
 
 TEST(RtfReader, TextControlsSymbolsAndHiddenText) {
   QTextDocument& doc = *read(
-      "{\\rtf1\\ansi a\\tab b\\line c\\page d\\~e\\_f\\{\\}\\\\ \\bullet\\endash\\emdash"
+      "{\\rtf1\\ansi a\\tab b\\line c\\par d\\~e\\_f\\{\\}\\\\ \\bullet\\endash\\emdash"
       "\\lquote\\rquote\\ldblquote\\rdblquote{\\v verborgen} zichtbaar\\\ng}");
   EXPECT_EQ(doc.toPlainText(),
             QString::fromUtf8("a\tb\nc\nd e\u2011f{}\\ \u2022\u2013\u2014\u2018\u2019\u201C\u201D"
@@ -578,21 +578,33 @@ TEST(RtfReader, TabStopsKeepTheirKindAndPlaceFromTheIndent) {
       " a\\tab b\\tab c\\tab d\\tab 1,5\\par\\pard\\fi-300\\li300 lijst\\par"
       "\\pard\\fi-431\\li720\\tx720 punt\\par}");
   const QList<QTextOption::Tab> tabs = doc.find("a").block().blockFormat().tabPositions();
-  ASSERT_EQ(tabs.size(), 4);
+  ASSERT_GE(tabs.size(), 5);
   EXPECT_EQ(tabs[0], QTextOption::Tab(80, QTextOption::LeftTab));
   EXPECT_EQ(tabs[1], QTextOption::Tab(180, QTextOption::CenterTab));
   EXPECT_EQ(tabs[2], QTextOption::Tab(280, QTextOption::RightTab));
   EXPECT_EQ(tabs[3].type, QTextOption::DelimiterTab);
   EXPECT_EQ(tabs[3].position, 380);
-  EXPECT_EQ(doc.find("a").block().blockFormat().property(kRtfTabLeaders).toString(),
-            QStringLiteral("  . "));
-  // Without tab stops of its own, a hanging indent's tab still reaches the text.
-  EXPECT_EQ(doc.find("lijst").block().blockFormat().tabPositions(),
-            (QList<QTextOption::Tab>{QTextOption::Tab(20, QTextOption::LeftTab)}));
+  // The default stops follow the last one set, every 720 twips from the margin.
+  EXPECT_EQ(tabs[4], QTextOption::Tab((6480 - 300) / 15.0, QTextOption::LeftTab));
+  EXPECT_EQ(tabs[5], QTextOption::Tab((7200 - 300) / 15.0, QTextOption::LeftTab));
+  EXPECT_TRUE(doc.find("a")
+                  .block()
+                  .blockFormat()
+                  .property(kRtfTabLeaders)
+                  .toString()
+                  .startsWith(QStringLiteral("  .  ")));
+  // Without tab stops of its own, a hanging indent's tab still reaches the text; the default
+  // stops come after it.
+  const QList<QTextOption::Tab> list = doc.find("lijst").block().blockFormat().tabPositions();
+  ASSERT_GE(list.size(), 2);
+  EXPECT_EQ(list[0], QTextOption::Tab(20, QTextOption::LeftTab));
+  EXPECT_EQ(list[1], QTextOption::Tab(720 / 15.0, QTextOption::LeftTab));
   // With one at the indent, as AbiWord writes its bullets: Qt counts from where the first line
   // starts, left of the others.
-  EXPECT_EQ(doc.find("punt").block().blockFormat().tabPositions(),
-            (QList<QTextOption::Tab>{QTextOption::Tab(431 / 15.0, QTextOption::LeftTab)}));
+  const QList<QTextOption::Tab> bullet = doc.find("punt").block().blockFormat().tabPositions();
+  ASSERT_GE(bullet.size(), 2);
+  EXPECT_EQ(bullet[0], QTextOption::Tab(431 / 15.0, QTextOption::LeftTab));
+  EXPECT_EQ(bullet[1], QTextOption::Tab((1440 - 289) / 15.0, QTextOption::LeftTab));
 }
 
 TEST(RtfReader, FontNamesGetTheirMetricCompatibleFallback) {
@@ -839,10 +851,15 @@ TEST(RtfReader, TablesNestedDeeperThanTheLimitAreLinesInTheDeepestCell) {
   // The level-5 and 6 rows, written as text in the deepest cell: a line each.
   EXPECT_EQ(doc.find("eind6").block().text(), QStringLiteral("eind6\t"));
   EXPECT_EQ(doc.find("eind5").block().text(), QStringLiteral("eind5\t"));
-  // Each level's own width.
-  EXPECT_NEAR(
-      doc.find("eind3").currentTable()->format().columnWidthConstraints().value(0).rawValue(),
-      3000 / 15.0, 0.01);
+  // Each level's own width; one wider than the cell it stands in fits that cell.
+  const QTextLength second =
+      doc.find("eind2").currentTable()->format().columnWidthConstraints().value(0);
+  EXPECT_EQ(second.type(), QTextLength::FixedLength);
+  EXPECT_NEAR(second.rawValue(), 2000 / 15.0, 0.01);
+  const QTextTableFormat third = doc.find("eind3").currentTable()->format();
+  EXPECT_EQ(third.width(), QTextLength(QTextLength::PercentageLength, 100));
+  EXPECT_EQ(third.columnWidthConstraints().value(0),
+            QTextLength(QTextLength::PercentageLength, 100));
 }
 
 TEST(RtfReader, NestedTablesBeyondTheLimitAreLinesOfText) {

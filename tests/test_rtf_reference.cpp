@@ -52,6 +52,11 @@ const FeatureColour kFeatureColours[] = {
     {"handmade-hebrew_page", QColor(0xff, 0xf2, 0xcc), "banner shading", 4450, 52800},
     {"handmade-dbcs_page", QColor(0xcc, 0xe8, 0xff), "banner shading", 5200, 53700},
     {"handmade-metafile_logo", QColor(0xff, 0xd7, 0x00), "the logo's ellipse", 3600, 9800},
+    {"handmade-word_breaks", QColor(0x00, 0x60, 0x40), "banner shading", 4000, 40000},
+    {"libreoffice-breaks_page", QColor(0x80, 0x30, 0x00), "banner shading", 4000, 40000},
+    {"handmade-word_overrides", QColor(0x60, 0x20, 0x60), "banner shading", 4000, 40000},
+    {"handmade-word_nested_logo", QColor(0x78, 0x3c, 0x00), "banner shading", 4000, 40000},
+    {"handmade-word_nested_logo", QColor(0xff, 0xd7, 0x00), "nested cells", 500, 1500},
 };
 
 bool near(QRgb pixel, const QColor& colour) {

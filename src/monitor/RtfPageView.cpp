@@ -165,11 +165,36 @@ void RtfPageView::resizeEvent(QResizeEvent* event) {
   if (scale_ != 1.0) fitLayoutWidth();
 }
 
+qreal RtfPageView::wholeLinesEnd(qreal bottom) const {
+  QAbstractTextDocumentLayout* layout = document()->documentLayout();
+  // A picture taller than this is shown as far as it goes rather than left out.
+  const qreal tallest = bottom / 5;
+  qreal end = bottom;
+  for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+    const QRectF bounds = layout->blockBoundingRect(block);
+    // Blocks come top to bottom (a table row's cells side by side): the first below the edge
+    // ends the search, and the layout is not asked for what lies further down.
+    if (bounds.top() >= bottom) break;
+    if (bounds.bottom() <= bottom) continue;
+    const QTextLayout* lines = block.layout();
+    if (lines == nullptr) continue;
+    for (int i = 0; i < lines->lineCount(); ++i) {
+      const QRectF line = lines->lineAt(i).rect().translated(bounds.topLeft());
+      if (line.top() < end && line.bottom() > bottom && line.height() <= tallest)
+        end = std::max<qreal>(0, line.top());
+    }
+  }
+  return end;
+}
+
 void RtfPageView::paintScaled(const QRect& rect) {
   // The page is drawn as the text view would draw it at full HD, enlarged. A read-only page shows
   // no cursor and no selection, so the layout's own drawing is all there is.
   const QPointF scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
-  const QRectF area(QPointF(rect.topLeft()) / scale_ + scrolled, QSizeF(rect.size()) / scale_);
+  QRectF area(QPointF(rect.topLeft()) / scale_ + scrolled, QSizeF(rect.size()) / scale_);
+  area.setBottom(
+      std::min(area.bottom(), wholeLinesEnd(scrolled.y() + viewport()->height() / scale_)));
+  if (area.isEmpty()) return;
   QPainter painter(viewport());
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.scale(scale_, scale_);
@@ -177,6 +202,7 @@ void RtfPageView::paintScaled(const QRect& rect) {
   QAbstractTextDocumentLayout::PaintContext context;
   context.palette = palette();
   context.clip = area;
+  painter.setClipRect(area);
   document()->documentLayout()->draw(&painter, context);
   drawParagraphBorders(painter, area.toAlignedRect());
 }
@@ -186,11 +212,16 @@ void RtfPageView::paintEvent(QPaintEvent* event) {
     paintScaled(event->rect());
     return;
   }
-  QTextEdit::paintEvent(event);
+  const QPoint scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
+  const int end = int(wholeLinesEnd(scrolled.y() + viewport()->height())) - scrolled.y();
+  const QRegion shown = event->region() & QRect(0, 0, viewport()->width(), end);
+  if (shown.isEmpty()) return;
+  QPaintEvent clipped(shown);
+  QTextEdit::paintEvent(&clipped);
   QPainter painter(viewport());
-  painter.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
-  drawParagraphBorders(painter, event->rect().translated(horizontalScrollBar()->value(),
-                                                         verticalScrollBar()->value()));
+  painter.setClipRegion(shown);
+  painter.translate(-scrolled);
+  drawParagraphBorders(painter, shown.boundingRect().translated(scrolled));
 }
 
 void RtfPageView::drawTabLeaders(QPainter& painter, const QTextBlock& block, const QRectF& bounds) {

@@ -64,6 +64,9 @@ class RtfPageView : public QTextEdit {
   void showDocument(QTextDocument* document);
   void fitLayoutWidth();
   void paintScaled(const QRect& rect);
+  // Where the lines wholly above `bottom` end (layout coordinates): a line the view's bottom edge
+  // would cut in two is not drawn, as the bar below the view would hide half of it.
+  qreal wholeLinesEnd(qreal bottom) const;
 
   std::list<Page> pages_;  // most recently shown first
   QTextDocument* blank_;   // shown when a page could not be read

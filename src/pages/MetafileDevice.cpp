@@ -315,28 +315,36 @@ QImage MetafileDevice::decode(const MetafileBitmap& bitmap) {
 void MetafileDevice::bitmap(const QRectF& target, const MetafileBitmap& bitmap) {
   if (state_.pathOpen) return;
   noteDrawing();
-  // The mask half of a masked picture: what shows is what its other half draws.
-  if (bitmap.rop == kRopSrcAnd) return;
+  // On a transparent picture, the pixels a raster operation leaves what is there unchanged are
+  // transparent: white ANDed, black ORed or XORed. So a masked picture (its mask ANDed, its image
+  // ORed) shows its ink on no ground, not in a box.
+  MetafileBitmap shown = bitmap;
+  if (!shown.transparent && bitmap.rop == kRopSrcAnd) shown.transparent = QColor(Qt::white);
+  if (!shown.transparent && (bitmap.rop == kRopSrcPaint || bitmap.rop == kRopSrcInvert))
+    shown.transparent = QColor(Qt::black);
   const QTransform toImage = state_.logicalToDevice() * canvas_.deviceToImage();
   if (!MetafileUsable(toImage)) return;
   const QRectF box = target.normalized();
-  canvas_.paint(
-      MetafileCanvas::Kind::Bitmap, toImage.mapRect(box), state_.dc, [&](QPainter& painter) {
-        QImage image = decode(bitmap);
-        if (image.isNull()) return;
-        QRectF source = bitmap.source.normalized();
-        if (bitmap.sourceFromBottom && MetafileDibBottomUp(bitmap.dib))
-          source.moveTop(image.height() - source.bottom());
-        if (source.isEmpty() || !QRectF(image.rect()).contains(source)) source = image.rect();
-        if (target.width() < 0 || target.height() < 0) {
-          image = image.copy(source.toRect()).mirrored(target.width() < 0, target.height() < 0);
-          source = image.rect();
-        }
-        painter.setTransform(toImage);
-        painter.setOpacity(std::clamp(bitmap.constantAlpha, 0, 255) / 255.0);
-        painter.drawImage(box, image, source);
-        painter.setOpacity(1);
-      });
+  // A bitmap with pixels left out is no picture to show as it is: the metafile must be drawn
+  // for them to be clear, so it counts as drawing.
+  const auto kind =
+      shown.transparent ? MetafileCanvas::Kind::Vectors : MetafileCanvas::Kind::Bitmap;
+  canvas_.paint(kind, toImage.mapRect(box), state_.dc, [&](QPainter& painter) {
+    QImage image = decode(shown);
+    if (image.isNull()) return;
+    QRectF source = bitmap.source.normalized();
+    if (bitmap.sourceFromBottom && MetafileDibBottomUp(bitmap.dib))
+      source.moveTop(image.height() - source.bottom());
+    if (source.isEmpty() || !QRectF(image.rect()).contains(source)) source = image.rect();
+    if (target.width() < 0 || target.height() < 0) {
+      image = image.copy(source.toRect()).mirrored(target.width() < 0, target.height() < 0);
+      source = image.rect();
+    }
+    painter.setTransform(toImage);
+    painter.setOpacity(std::clamp(bitmap.constantAlpha, 0, 255) / 255.0);
+    painter.drawImage(box, image, source);
+    painter.setOpacity(1);
+  });
 }
 
 void MetafileDevice::beginPath() {

@@ -15,6 +15,8 @@
 // Raster operations the drawing tells apart.
 inline constexpr quint32 kRopSrcCopy = 0x00CC0020;
 inline constexpr quint32 kRopSrcAnd = 0x008800C6;
+inline constexpr quint32 kRopSrcPaint = 0x00EE0086;
+inline constexpr quint32 kRopSrcInvert = 0x00660046;
 inline constexpr quint32 kRopPatCopy = 0x00F00021;
 inline constexpr quint32 kRopBlackness = 0x00000042;
 inline constexpr quint32 kRopWhiteness = 0x00FF0062;

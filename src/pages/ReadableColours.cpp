@@ -1,6 +1,8 @@
 #include "pages/ReadableColours.h"
 
+#include <QPainter>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -58,4 +60,51 @@ QColor ReadableColour(const QColor& colour, const QColor& behind) {
         middle;
   }
   return toward(colour, extreme, high);
+}
+
+QImage OnAReadableGround(const QImage& picture, const QColor& behind) {
+  if (picture.isNull() || !picture.hasAlphaChannel()) return picture;
+  // Relative luminance by channel value, once, rather than a power per pixel.
+  static const std::array<double, 256> kLinear = [] {
+    std::array<double, 256> table{};
+    for (int i = 0; i < 256; ++i) table[size_t(i)] = linear(i);
+    return table;
+  }();
+  const double ground = RelativeLuminance(behind);
+  // A sample of at most about 256 x 256 pixels says enough of a picture's ink.
+  const int step = std::max(1, std::max(picture.width(), picture.height()) / 256);
+  qint64 clear = 0, ink = 0, hidden = 0;
+  double hiddenLuminance = 0;
+  for (int y = 0; y < picture.height(); y += step) {
+    for (int x = 0; x < picture.width(); x += step) {
+      const QRgb pixel = picture.pixel(x, y);
+      if (qAlpha(pixel) < 128) {
+        ++clear;
+        continue;
+      }
+      ++ink;
+      const double luminance = 0.2126 * kLinear[size_t(qRed(pixel))] +
+                               0.7152 * kLinear[size_t(qGreen(pixel))] +
+                               0.0722 * kLinear[size_t(qBlue(pixel))];
+      const double contrast =
+          (std::max(luminance, ground) + 0.05) / (std::min(luminance, ground) + 0.05);
+      if (contrast < kEnoughContrast) {
+        ++hidden;
+        hiddenLuminance += luminance;
+      }
+    }
+  }
+  if (clear == 0 || ink == 0 || hidden * 2 <= ink) return picture;
+  // Whichever of black and white stands out more from the ink that would not show.
+  const double mean = hiddenLuminance / double(hidden);
+  const QColor plateColour = (1.0 + 0.05) / (mean + 0.05) >= (mean + 0.05) / 0.05
+                                 ? QColor(255, 255, 255)
+                                 : QColor(0, 0, 0);
+  QImage plated(picture.size(), QImage::Format_ARGB32_Premultiplied);
+  plated.setDevicePixelRatio(picture.devicePixelRatio());
+  plated.fill(plateColour);
+  QPainter painter(&plated);
+  painter.drawImage(0, 0, picture);
+  painter.end();
+  return plated;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 
 // The colours a page is drawn in on the wall, whose screen is black: the automatic colour, and
 // the author's colours that would hardly show on what is behind them. Contrast is measured as
@@ -23,3 +24,9 @@ QColor AutomaticColour(const QColor& behind);
 // has no hue to keep and takes the automatic colour, so the explicit black LibreOffice and Google
 // Docs write on every run shows as text without a colour does.
 QColor ReadableColour(const QColor& colour, const QColor& behind);
+
+// A picture as it is drawn on `behind`: as it is, unless it lets `behind` show through and most of
+// its ink would hardly show on it (less than 3:1, as for text): then on a plate of its own size in
+// black or white, whichever stands out more from that ink, as a dark logo without a ground shows
+// on the black screen.
+QImage OnAReadableGround(const QImage& picture, const QColor& behind);

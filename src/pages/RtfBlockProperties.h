@@ -13,4 +13,7 @@ enum RtfBlockProperty {
   // fills the room before that stop ('.', '-', '_', '='), or a blank for none. QTextDocument
   // does not draw leaders; the page view does.
   kRtfTabLeaders,
+  // The paragraph's style (\s), as an int, on a paragraph that asks for no space between it and
+  // its neighbours of the same style (\contextualspace).
+  kRtfContextualStyle,
 };

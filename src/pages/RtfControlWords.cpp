@@ -15,7 +15,7 @@ using rtf_words::isOneOf;
 namespace {
 // Destinations that hold nothing to show. AbiWord writes its own frame settings
 // (abiframeprops) without \*.
-constexpr std::array<std::string_view, 42> kIgnoredDestinations = {
+constexpr std::array<std::string_view, 41> kIgnoredDestinations = {
     "nonesttables",  // the nested tables again, flattened for readers without them
     "stylesheet",   "info",
     "header",       "headerl",
@@ -32,12 +32,11 @@ constexpr std::array<std::string_view, 42> kIgnoredDestinations = {
     "generator",    "rsidtbl",
     "revtbl",       "filetbl",
     "listname",     "levelnumbers",
-    "lfolevel",     "falt",
-    "panose",       "template",
-    "docvar",       "userprops",
-    "bkmkstart",    "bkmkend",
-    "pgdsctbl",     "xmlnstbl",
-    "abiframeprops"};
+    "falt",         "panose",
+    "template",     "docvar",
+    "userprops",    "bkmkstart",
+    "bkmkend",      "pgdsctbl",
+    "xmlnstbl",     "abiframeprops"};
 
 // Destinations whose text is shown like the body's.
 constexpr std::array<std::string_view, 7> kShownDestinations = {
@@ -128,6 +127,7 @@ void RtfParser::handleWord(const RtfToken& token) {
     case RtfDestination::List:
     case RtfDestination::ListLevel:
     case RtfDestination::ListOverrides:
+    case RtfDestination::ListOverrideLevel:
       handleListWord(name, param);
       return;
     case RtfDestination::ShapeProperty:
@@ -164,14 +164,38 @@ void RtfParser::handleWord(const RtfToken& token) {
     ansiCodePage_ = is(name, "mac") ? 10000 : is(name, "pc") ? 437 : 850;
     return;
   }
+  if (is(name, "deftab")) {
+    // Narrower stops than a character are a broken header, not an author's wish.
+    defaultTab_ = param >= 60 ? clampParam(param, 60, 31680) : 720;
+    return;
+  }
   if (is(name, "deff")) {
     defaultFont_ = param;
     return;
   }
-  if (is(name, "par") || is(name, "page") || is(name, "sect")) {
+  if (is(name, "par")) {
     endParagraph();
     return;
   }
+  // The television shows the first printed page; a break before anything shows opens it.
+  if (is(name, "page")) {
+    if (builder_.hasContent()) {
+      endParagraph();
+      builder_.endPage();
+    }
+    return;
+  }
+  if (is(name, "sect")) {
+    endParagraph();
+    sectionBreakPending_ = builder_.hasContent();
+    return;
+  }
+  if (is(name, "sbknone") || is(name, "sbkcol")) {
+    sectionBreakPending_ = false;
+    return;
+  }
+  // A footnote's mark in the text; its own text, at the foot of a printed page, is not shown.
+  if (is(name, "chftn")) return emitBodyText(QString::number(++footnotes_));
   if (is(name, "line")) return emitChar(u'\u2028');
   if (is(name, "tab")) return emitChar(u'\t');
   if (is(name, "bullet")) return emitChar(u'\u2022');
@@ -210,6 +234,13 @@ bool RtfParser::handleDestinationWord(QByteArrayView name) {
     destination = RtfDestination::ListTable;
   } else if (is(name, "listoverridetable")) {
     destination = RtfDestination::ListOverrides;
+  } else if (is(name, "lfolevel")) {
+    if (destination == RtfDestination::ListOverrides) {
+      destination = RtfDestination::ListOverrideLevel;
+      lists_.beginOverrideLevel();
+    } else {
+      destination = RtfDestination::Skip;
+    }
   } else if (is(name, "leveltext")) {
     destination = destination == RtfDestination::ListLevel ? RtfDestination::ListLevelText
                                                            : RtfDestination::Skip;
@@ -260,12 +291,27 @@ bool RtfParser::handleListWord(QByteArrayView name, int param) {
       lists_.setOverrideNumber(param);
     return true;
   }
+  if (destination == RtfDestination::ListOverrideLevel) {
+    if (is(name, "listoverridestartat")) {
+      lists_.overrideStartAt();
+    } else if (is(name, "listoverrideformat")) {
+      lists_.overrideFormat();
+    } else if (is(name, "levelstartat")) {
+      lists_.setOverrideStartAt(param);
+    } else if (is(name, "listlevel")) {
+      destination = RtfDestination::ListLevel;
+      lists_.beginOverrideFormat();
+      levelFontIsLatin_ = true;
+    }
+    return true;
+  }
   if (is(name, "list") && destination == RtfDestination::ListTable) {
     destination = RtfDestination::List;
     lists_.beginList();
   } else if (is(name, "listlevel") && destination == RtfDestination::List) {
     destination = RtfDestination::ListLevel;
     lists_.beginLevel();
+    levelFontIsLatin_ = true;
   } else if (is(name, "listid") && destination == RtfDestination::List) {
     lists_.setListId(param);
   } else if (destination == RtfDestination::ListLevel) {
@@ -276,6 +322,10 @@ bool RtfParser::handleListWord(QByteArrayView name, int param) {
         level->startAt = param;
       else if (is(name, "f"))
         level->font = param;
+      else if (is(name, "loch") || is(name, "hich") || is(name, "dbch"))
+        levelFontIsLatin_ = !is(name, "dbch");
+      else if (is(name, "af") && levelFontIsLatin_)
+        level->associatedFont = param;
     }
   }
   return true;
@@ -416,10 +466,27 @@ bool RtfParser::handleParaWord(QByteArrayView name, bool hasParam, int param) {
     para.listOverride = param;
   else if (is(name, "ilvl"))
     para.listLevel = clampParam(param, 0, 8);
+  else if (is(name, "pagebb"))
+    para.pageBreakBefore = !hasParam || param != 0;
+  else if (is(name, "s"))
+    para.style = param;
+  else if (is(name, "contextualspace"))
+    para.contextualSpace = !hasParam || param != 0;
   else
     return false;
   return true;
 }
+
+namespace {
+// The words that give a border its style. A side named without one has no border, as in Word:
+// its width and colour alone draw nothing.
+constexpr std::array<std::string_view, 30> kBorderStyles = {
+    "brdrs",       "brdrth",     "brdrsh",       "brdrdb",     "brdrdot",        "brdrdash",
+    "brdrhair",    "brdrdashsm", "brdrdashd",    "brdrdashdd", "brdrdashdotstr", "brdrtriple",
+    "brdrtnthsg",  "brdrthtnsg", "brdrtnthtnsg", "brdrtnthmg", "brdrthtnmg",     "brdrtnthtnmg",
+    "brdrtnthlg",  "brdrthtnlg", "brdrtnthtnlg", "brdrwavy",   "brdrwavydb",     "brdrdashdot",
+    "brdrengrave", "brdremboss", "brdroutset",   "brdrinset",  "brdrframe",      "brdrdotdash"};
+}  // namespace
 
 bool RtfParser::handleBorderWord(QByteArrayView name, bool hasParam, int param) {
   static constexpr std::array<std::string_view, 4> kParagraphSides = {"brdrt", "brdrl", "brdrb",
@@ -428,17 +495,18 @@ bool RtfParser::handleBorderWord(QByteArrayView name, bool hasParam, int param) 
                                                                  "clbrdrr"};
   static constexpr std::array<std::string_view, 6> kRowSides = {"trbrdrt", "trbrdrl", "trbrdrb",
                                                                 "trbrdrr", "trbrdrh", "trbrdrv"};
+  // A side's word starts its border afresh; only a style word that follows turns it on.
   for (int side = 0; side < 4; ++side) {
     if (is(name, kParagraphSides[size_t(side)])) {
       borderTarget_ = BorderTarget::Paragraph;
       borderSide_ = side;
-      state_.para.borders[side] = RtfBorder{.on = true};
+      state_.para.borders[side] = RtfBorder();
       return true;
     }
     if (is(name, kCellSides[size_t(side)])) {
       borderTarget_ = BorderTarget::Cell;
       borderSide_ = side;
-      defining_->cellBeingDefined.borders[side] = RtfBorder{.on = true};
+      defining_->cellBeingDefined.borders[side] = RtfBorder();
       return true;
     }
   }
@@ -446,14 +514,20 @@ bool RtfParser::handleBorderWord(QByteArrayView name, bool hasParam, int param) 
     if (is(name, kRowSides[size_t(side)])) {
       borderTarget_ = BorderTarget::Row;
       borderSide_ = side;
-      defining_->rowBorders[side] = RtfBorder{.on = true};
+      defining_->rowBorders[side] = RtfBorder();
       return true;
     }
   }
   if (is(name, "box")) {
     borderTarget_ = BorderTarget::Paragraph;
     borderSide_ = 4;
-    for (RtfBorder& border : state_.para.borders) border = RtfBorder{.on = true};
+    for (RtfBorder& border : state_.para.borders) border = RtfBorder();
+    return true;
+  }
+  // The border between paragraphs of one box and the bar beside them are not drawn; their style,
+  // width and colour must not reach the side named before them.
+  if (is(name, "brdrbtw") || is(name, "brdrbar")) {
+    borderTarget_ = BorderTarget::None;
     return true;
   }
   if (!name.startsWith("brdr")) return false;
@@ -464,10 +538,14 @@ bool RtfParser::handleBorderWord(QByteArrayView name, bool hasParam, int param) 
     applyToBorders([param](RtfBorder& border) { border.color = param; });
   } else if (is(name, "brdrnone") || is(name, "brdrnil") || is(name, "brdrtbl")) {
     applyToBorders([](RtfBorder& border) { border.on = false; });
-  } else if (is(name, "brdrdb")) {
-    applyToBorders([](RtfBorder& border) { border.isDouble = true; });
-  } else if (is(name, "brdrth")) {
-    applyToBorders([](RtfBorder& border) { border.width = std::max(border.width, 30); });
+  } else if (isOneOf(name, kBorderStyles)) {
+    const bool isDouble = is(name, "brdrdb");
+    const bool thick = is(name, "brdrth");
+    applyToBorders([isDouble, thick](RtfBorder& border) {
+      border.on = true;
+      border.isDouble = isDouble;
+      if (thick) border.width = std::max(border.width, 30);
+    });
   }
   (void)hasParam;
   return true;

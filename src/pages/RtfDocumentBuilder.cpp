@@ -7,6 +7,8 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "pages/RtfBlockProperties.h"
+
 namespace {
 constexpr double kTwipsPerPixel = 15.0;
 constexpr int kMaxColumns = 64;
@@ -21,15 +23,28 @@ constexpr int kMaxFloats = 256;
 RtfDocumentBuilder::RtfDocumentBuilder(QTextDocument& document, RowSource rowAt)
     : document_(document), cursor_(&document), rowAt_(std::move(rowAt)) {}
 
+void RtfDocumentBuilder::leaveBlockAfterTable() {
+  if (!inBlockAfterTable_) return;
+  inBlockAfterTable_ = false;
+  cursor_.insertBlock();
+}
+
 void RtfDocumentBuilder::flush() {
   if (pending_.isEmpty()) return;
   cursor_.insertText(pending_, pendingFormat_);
   pending_.clear();
 }
 
+void RtfDocumentBuilder::endPage() {
+  flush();
+  closed_ = true;
+}
+
 void RtfDocumentBuilder::addText(QStringView text, const QTextCharFormat& format) {
+  if (closed_) return;
   text = text.first(std::min(text.size(), std::max<qsizetype>(0, kMaxCharacters - characters_)));
   if (text.isEmpty()) return;
+  leaveBlockAfterTable();
   if (format != pendingFormat_) {
     flush();
     pendingFormat_ = format;
@@ -37,13 +52,17 @@ void RtfDocumentBuilder::addText(QStringView text, const QTextCharFormat& format
   pending_.append(text);
   characters_ += text.size();
   paragraphEmpty_ = false;
+  hasContent_ = true;
 }
 
 QString RtfDocumentBuilder::addImage(const QImage& image, QSizeF size,
                                      const QTextCharFormat& format,
                                      QTextFrameFormat::Position side) {
-  flush();
   const QString name = QStringLiteral("rtf-picture:%1").arg(++imageCount_);
+  if (closed_) return name;
+  flush();
+  leaveBlockAfterTable();
+  hasContent_ = true;
   if (image.isNull()) {
     static const QImage standIn = [] {
       QImage clear(1, 1, QImage::Format_ARGB32_Premultiplied);
@@ -94,20 +113,59 @@ QString RtfDocumentBuilder::addImage(const QImage& image, QSizeF size,
   return name;
 }
 
-void RtfDocumentBuilder::endParagraph(const QTextBlockFormat& format) {
+void RtfDocumentBuilder::applyContextualSpacing(QTextBlockFormat& format, int style,
+                                                bool contextual) {
+  const bool follows = lastParagraph_.isValid() && lastParagraph_.next() == cursor_.block() &&
+                       lastStyle_ == style && (contextual || lastContextual_);
+  if (follows && contextual) format.setTopMargin(0);
+  if (follows && lastContextual_) {
+    QTextBlockFormat before = lastParagraph_.blockFormat();
+    before.setBottomMargin(0);
+    QTextCursor(lastParagraph_).setBlockFormat(before);
+  }
+  lastParagraph_ = cursor_.block();
+  lastStyle_ = style;
+  lastContextual_ = contextual;
+}
+
+void RtfDocumentBuilder::endParagraph(const QTextBlockFormat& format,
+                                      const QTextCharFormat& charFormat) {
+  if (closed_) return;
   flush();
-  cursor_.setBlockFormat(format);
-  cursor_.insertBlock(format);
+  leaveBlockAfterTable();
+  QTextBlockFormat own = format;
+  const bool contextual = format.hasProperty(kRtfContextualStyle);
+  applyContextualSpacing(own, contextual ? format.intProperty(kRtfContextualStyle) : 0, contextual);
+  if (paragraphEmpty_) {
+    // Qt lays out an empty block before a table as nothing; an empty paragraph is a line. The
+    // page-break policy it is given changes nothing else.
+    own.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+    cursor_.setBlockFormat(own);
+    cursor_.setBlockCharFormat(charFormat);
+  } else {
+    cursor_.setBlockFormat(own);
+  }
+  // The next paragraph gets its own format when it ends; meanwhile it has none, so that a table
+  // that follows does not find this one's shading on the block Qt keeps before it.
+  cursor_.insertBlock(QTextBlockFormat());
   paragraphEmpty_ = true;
   if (table_ == nullptr) ++stackedLines_;
 }
 
 void RtfDocumentBuilder::finish(const QTextBlockFormat& format) {
+  if (closed_) return;
   flush();
   cursor_.setBlockFormat(format);
 }
 
+void RtfDocumentBuilder::setDefaultTabStop(double pixels) {
+  QTextOption option = document_.defaultTextOption();
+  option.setTabStopDistance(pixels);
+  document_.setDefaultTextOption(option);
+}
+
 void RtfDocumentBuilder::setTableLevel(int level) {
+  if (closed_) return;
   level = std::clamp(level, 0, kMaxTableDepth);
   if (level == tableDepth() && !rowEnded_ && !cellEnded_) return;
   while (tableDepth() > level) leaveTable();
@@ -183,6 +241,7 @@ void RtfDocumentBuilder::moveToCell() {
   const bool covered = cell.row() != row_ || cell.column() != column;
   cursor_ = covered ? cell.lastCursorPosition() : cell.firstCursorPosition();
   paragraphEmpty_ = true;
+  inBlockAfterTable_ = false;
 }
 
 void RtfDocumentBuilder::addEdge(int edge) {
@@ -216,14 +275,45 @@ void RtfDocumentBuilder::applyColumnWidths() {
   QTextTableFormat format = table_->format();
   QList<QTextLength> widths;
   int left = 0;
+  // A nested table wider than its cell (Word measures it on the page, not in the cell) shares out
+  // the cell's width in its columns' proportions, as LibreOffice fits it.
+  const int total = edges_.empty() ? 0 : edges_.back();
+  const bool fitted = room_ > 0 && total > room_;
+  format.setWidth(fitted ? QTextLength(QTextLength::PercentageLength, 100) : QTextLength());
   for (int right : edges_) {
-    widths.append(
-        QTextLength(QTextLength::FixedLength, std::max(1, right - left) / kTwipsPerPixel));
+    const int width = std::max(1, right - left);
+    widths.append(fitted ? QTextLength(QTextLength::PercentageLength, 100.0 * width / total)
+                         : QTextLength(QTextLength::FixedLength, width / kTwipsPerPixel));
     left = right;
   }
   while (widths.size() < table_->columns()) widths.append(QTextLength());
   format.setColumnWidthConstraints(widths);
   table_->setFormat(format);
+}
+
+void RtfDocumentBuilder::holdRowHeight(int twips) {
+  // Qt has no row heights: a picture of no width and the height wanted, standing from the top of
+  // the first cell's first line, holds the row open below its text.
+  const int first = cellStart_.empty() ? 0 : cellStart_.front();
+  const QTextTableCell cell = table_->cellAt(row_, first);
+  if (cell.row() != row_) return;  // merged with the cell above: its row holds it
+  const QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
+  const double height = twips / kTwipsPerPixel - cellFormat.topPadding() -
+                        cellFormat.bottomPadding() - cellFormat.topBorder() -
+                        cellFormat.bottomBorder();
+  if (height <= 1) return;
+  static const QString kStrut = QStringLiteral("rtf-row-height");
+  if (document_.resource(QTextDocument::ImageResource, QUrl(kStrut)).isNull()) {
+    QImage clear(1, 1, QImage::Format_ARGB32_Premultiplied);
+    clear.fill(Qt::transparent);
+    document_.addResource(QTextDocument::ImageResource, QUrl(kStrut), clear);
+  }
+  QTextImageFormat strut;
+  strut.setName(kStrut);
+  strut.setWidth(0);
+  strut.setHeight(height);
+  strut.setVerticalAlignment(QTextCharFormat::AlignTop);
+  cell.lastCursorPosition().insertImage(strut);
 }
 
 void RtfDocumentBuilder::formatRow(const RowDefinition& row) {
@@ -284,21 +374,32 @@ void RtfDocumentBuilder::formatRow(const RowDefinition& row) {
     }
     start = end + 1;
   }
+  if (row.minHeight > 0) holdRowHeight(row.minHeight);
 }
 
 void RtfDocumentBuilder::startTable(const RowDefinition& row) {
   flush();
+  inBlockAfterTable_ = false;
+  hasContent_ = true;
   if (table_ != nullptr) {
     // A table in the current cell: the one around it carries on once it ends.
+    const int column = tableColumn();
+    const int span = table_->cellAt(row_, column).columnSpan();
+    const int last = std::min(column + span, int(edges_.size())) - 1;
+    const int room =
+        last < 0 ? 0 : edges_[size_t(last)] - (column > 0 ? edges_[size_t(column - 1)] : 0);
     outer_.push_back({table_, row_, column_, rowEnded_, cellEnded_, std::move(edges_),
-                      std::move(cellStart_), std::move(mergeStartRow_)});
+                      std::move(cellStart_), std::move(mergeStartRow_), room_});
     ++nestedTables_;
+    room_ = std::max(1, room);
+  } else {
+    room_ = 0;
   }
   QTextTableFormat format;
   format.setCellPadding(2);
   format.setCellSpacing(0);
   format.setBorderCollapse(true);
-  format.setAlignment(Qt::AlignLeft);
+  format.setAlignment(row.alignment);
   // Borders are the cells' own, as RTF gives them; Qt draws cell borders only in a table with a
   // border, so the table's own is there but clear.
   format.setBorder(1);
@@ -341,13 +442,18 @@ void RtfDocumentBuilder::leaveTable() {
     edges_ = std::move(outer.edges);
     cellStart_ = std::move(outer.cellStart);
     mergeStartRow_ = std::move(outer.mergeStartRow);
+    room_ = outer.room;
     outer_.pop_back();
   }
   cursor_.setPosition(after);
   paragraphEmpty_ = true;
+  // Qt keeps a block after every table, and lays it out as nothing while it is empty; a paragraph
+  // that follows the table, an empty one too, goes in a block of its own after it.
+  inBlockAfterTable_ = true;
 }
 
 bool RtfDocumentBuilder::endCell(int level, const QTextBlockFormat& format) {
+  if (closed_) return true;
   setTableLevel(level);
   if (tableDepth() != level) return false;
   flush();
@@ -360,6 +466,7 @@ bool RtfDocumentBuilder::endCell(int level, const QTextBlockFormat& format) {
 }
 
 bool RtfDocumentBuilder::endRow(int level) {
+  if (closed_) return true;
   if (level < 1 || tableDepth() < level) return false;
   while (tableDepth() > level) leaveTable();
   flush();

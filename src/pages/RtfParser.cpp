@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QLocale>
 #include <QTextDocument>
+#include <algorithm>
 
 #include "pages/ReadableColours.h"
 #include "pages/RtfBlockProperties.h"
@@ -78,6 +79,7 @@ void RtfParser::run() {
   }
   // A file cut short keeps what it said so far: end the open paragraph as it stands.
   builder_.finish(blockFormat());
+  builder_.setDefaultTabStop(defaultTab_ / kTwipsPerPixel);
 }
 
 void RtfParser::openGroup() {
@@ -132,6 +134,9 @@ void RtfParser::endDestination(RtfDestination ended, RtfDestination parent) {
       break;
     case RtfDestination::List:
       lists_.endList();
+      break;
+    case RtfDestination::ListOverrideLevel:
+      lists_.endOverrideLevel();
       break;
     default:
       break;
@@ -261,6 +266,13 @@ void RtfParser::emitChar(char16_t c) {
 }
 
 void RtfParser::beginBodyContent() {
+  if (!paragraphStarted_ && (sectionBreakPending_ || state_.para.pageBreakBefore) &&
+      builder_.hasContent()) {
+    // This paragraph starts the next printed page.
+    builder_.endPage();
+    return;
+  }
+  sectionBreakPending_ = false;
   builder_.setTableLevel(state_.para.tableLevel);
   if (paragraphStarted_) return;
   paragraphStarted_ = true;
@@ -360,7 +372,7 @@ void RtfParser::emitImage() {
 
 void RtfParser::endParagraph() {
   beginBodyContent();
-  builder_.endParagraph(blockFormat());
+  builder_.endParagraph(blockFormat(), charFormat());
   paragraphStarted_ = false;
 }
 
@@ -384,11 +396,12 @@ std::optional<QColor> RtfParser::backdrop() const {
 }
 
 std::optional<QColor> RtfParser::cellShading() const {
-  const int depth = builder_.tableDepth();
-  const TableLevel* level = depth > 0 ? &tableLevels_[size_t(depth - 1)] : nullptr;
-  if (state_.para.tableLevel > 0 && level != nullptr &&
-      size_t(level->cellIndex) < level->row.cells.size()) {
-    const QColor& cell = level->row.cells[size_t(level->cellIndex)].background;
+  if (state_.para.tableLevel <= 0) return std::nullopt;
+  // A cell without shading of its own shows the shading of the cell it is nested in.
+  for (int depth = builder_.tableDepth(); depth > 0; --depth) {
+    const TableLevel& level = tableLevels_[size_t(depth - 1)];
+    if (size_t(level.cellIndex) >= level.row.cells.size()) continue;
+    const QColor& cell = level.row.cells[size_t(level.cellIndex)].background;
     if (cell.isValid()) return cell;
   }
   return std::nullopt;
@@ -502,38 +515,65 @@ QTextBlockFormat RtfParser::blockFormat() const {
   for (int side = 0; side < 4; ++side)
     if (para.borders[side].on)
       format.setProperty(kBorderProperties[side], borderPen(para.borders[side], behind));
-  if (!para.tabs.empty()) {
-    QList<QTextOption::Tab> tabs;
-    QString leaders;
-    const QChar decimal = QLocale().decimalPoint().front();
-    // RTF measures tab stops from the text's left edge; Qt from where the line starts. A hanging
-    // indent's first line, which holds the list marker and its tab, starts left of the others.
-    const int origin = std::max(0, std::max(0, para.leftIndent) + std::min(0, para.firstIndent));
-    for (const RtfTab& tab : para.tabs) {
-      const double at = std::max(0, tab.position - origin) / kTwipsPerPixel;
-      leaders.append(tab.leader != 0 ? QChar(tab.leader) : QChar(u' '));
-      switch (tab.kind) {
-        case RtfTabKind::Left:
-          tabs.append(QTextOption::Tab(at, QTextOption::LeftTab));
-          break;
-        case RtfTabKind::Center:
-          tabs.append(QTextOption::Tab(at, QTextOption::CenterTab));
-          break;
-        case RtfTabKind::Right:
-          tabs.append(QTextOption::Tab(at, QTextOption::RightTab));
-          break;
-        case RtfTabKind::Decimal:
-          tabs.append(QTextOption::Tab(at, QTextOption::DelimiterTab, decimal));
-          break;
-      }
-    }
-    format.setTabPositions(tabs);
-    if (!leaders.trimmed().isEmpty()) format.setProperty(kRtfTabLeaders, leaders);
-  } else if (para.firstIndent < 0) {
-    // A hanging indent holds a list marker; its tab goes to where the other lines start. Qt
-    // counts tab positions from the start of the line, which the indent has already moved.
-    format.setTabPositions(
-        {QTextOption::Tab(-para.firstIndent / kTwipsPerPixel, QTextOption::LeftTab)});
-  }
+  if (para.contextualSpace) format.setProperty(kRtfContextualStyle, para.style);
+  setTabStops(format);
   return format;
+}
+
+void RtfParser::setTabStops(QTextBlockFormat& format) const {
+  const RtfParaState& para = state_.para;
+  // Qt counts tab stops from where the first line starts; RTF from the page's margin, where the
+  // default stops also fall, every \deftab whatever the indent.
+  // A right-to-left paragraph starts at its right indent, and its stops count from there.
+  const int leftIndent = std::max(0, para.rightToLeft ? para.rightIndent : para.leftIndent);
+  const int origin = std::max(0, leftIndent + para.firstIndent);
+  if (para.tabs.empty() && para.firstIndent >= 0 && origin % defaultTab_ == 0) return;
+  std::vector<RtfTab> stops = para.tabs;
+  std::stable_sort(stops.begin(), stops.end(),
+                   [](const RtfTab& a, const RtfTab& b) { return a.position < b.position; });
+  // The default stops follow the last one the paragraph sets; a hanging indent is a stop of its
+  // own, where the list marker's tab takes the text.
+  const int last = stops.empty() ? 0 : stops.back().position;
+  if (para.firstIndent < 0) {
+    const auto at = std::find_if(stops.begin(), stops.end(),
+                                 [&](const RtfTab& tab) { return tab.position >= leftIndent; });
+    if (at == stops.end() || at->position != leftIndent)
+      stops.insert(at, RtfTab{.position = leftIndent});
+  }
+  // As far as the widest page goes; beyond, Qt's own stops carry on at the same distance.
+  constexpr int kMaxStops = 64;
+  constexpr int kWidestText = 31680;
+  for (int at = (std::max(last, origin) / defaultTab_ + 1) * defaultTab_;
+       at <= kWidestText && int(stops.size()) < kMaxStops; at += defaultTab_)
+    stops.push_back(RtfTab{.position = at});
+
+  QList<QTextOption::Tab> tabs;
+  QString leaders;
+  const QChar decimal = QLocale().decimalPoint().front();
+  // Qt turns left and right stops round in a right-to-left line, and then gives a stop where the
+  // text starts no room: so they are handed over the other way round, which puts a list number's
+  // tab where the text begins.
+  const auto startTab = para.rightToLeft ? QTextOption::RightTab : QTextOption::LeftTab;
+  const auto endTab = para.rightToLeft ? QTextOption::LeftTab : QTextOption::RightTab;
+  for (const RtfTab& tab : stops) {
+    if (tab.position <= origin) continue;  // before the text starts: never reached
+    const double at = (tab.position - origin) / kTwipsPerPixel;
+    leaders.append(tab.leader != 0 ? QChar(tab.leader) : QChar(u' '));
+    switch (tab.kind) {
+      case RtfTabKind::Left:
+        tabs.append(QTextOption::Tab(at, startTab));
+        break;
+      case RtfTabKind::Center:
+        tabs.append(QTextOption::Tab(at, QTextOption::CenterTab));
+        break;
+      case RtfTabKind::Right:
+        tabs.append(QTextOption::Tab(at, endTab));
+        break;
+      case RtfTabKind::Decimal:
+        tabs.append(QTextOption::Tab(at, QTextOption::DelimiterTab, decimal));
+        break;
+    }
+  }
+  format.setTabPositions(tabs);
+  if (!leaders.trimmed().isEmpty()) format.setProperty(kRtfTabLeaders, leaders);
 }

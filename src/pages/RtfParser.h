@@ -48,6 +48,7 @@ class RtfParser {
   QTextCharFormat markerFormat(int fontIndex);
   QTextCharFormat charFormat();
   QTextBlockFormat blockFormat() const;
+  void setTabStops(QTextBlockFormat& format) const;
   std::optional<QColor> color(int index) const;
 
   // RtfControlWords.cpp: what each control word does.
@@ -95,6 +96,8 @@ class RtfParser {
 
   int ansiCodePage_ = 1252;
   int defaultFont_ = 0;
+  int defaultTab_ = 720;  // \deftab, twips
+  int footnotes_ = 0;     // the marks \chftn numbered so far
   QHash<int, RtfFont> fonts_;
   int fontIndex_ = 0;
   RtfFont fontBeingRead_;
@@ -103,6 +106,7 @@ class RtfParser {
   bool colorSet_ = false;
   RtfListTable lists_;
   QString levelText_;
+  bool levelFontIsLatin_ = true;  // \loch or \hich came last in the list level, not \dbch
   RtfPicture picture_;
   qint64 pixelBudget_ = RtfPicture::kMaxDocumentPixels;
   // The cell being defined, up to its \cellx.
@@ -140,6 +144,9 @@ class RtfParser {
   int leftMargin_ = 1800;
   int rightMargin_ = 1800;
   bool paragraphStarted_ = false;
+  // A \sect was read: the next section starts a new printed page unless it says \sbknone (or
+  // \sbkcol: columns are not shown, so a column break stays on the page).
+  bool sectionBreakPending_ = false;
   QString textBuffer_;
 
   RtfCharState cachedChars_;

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "pages/MetafileDrawing.h"
+#include "pages/ReadableColours.h"
 
 namespace {
 int hexValue(char c) {
@@ -279,6 +280,10 @@ QImage DecodeDib(QByteArrayView dib, qint64& pixelBudget, bool pixelAlpha) {
 }
 
 QImage DecodeRtfPicture(const RtfPicture& picture, qint64& pixelBudget) {
+  return OnAReadableGround(DecodeRtfPictureAsItIs(picture, pixelBudget), kPageBackground);
+}
+
+QImage DecodeRtfPictureAsItIs(const RtfPicture& picture, qint64& pixelBudget) {
   if (picture.truncated || picture.data.isEmpty()) return {};
   const QByteArray& bytes = picture.data;
   if (const char* format = encodedFormat(bytes)) return readImage(bytes, format, pixelBudget);
@@ -321,7 +326,7 @@ QImage DecodeRtfDeferredPicture(const RtfDeferredPicture& picture, QSize limit) 
   // pixels than are drawn; a picture shown larger than it is stays at its own size.
   if (target.width() < stated.width() || target.height() < stated.height())
     reader.setScaledSize(target.boundedTo(stated).expandedTo(QSize(1, 1)));
-  return reader.read();
+  return OnAReadableGround(reader.read(), kPageBackground);
 }
 
 QSizeF RtfPictureDisplaySize(const RtfPicture& picture, const QImage& image) {

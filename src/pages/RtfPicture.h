@@ -35,7 +35,10 @@ struct RtfPicture {
 // anything beyond the size caps. `pixelBudget` is what the document may still spend on
 // pixels; a decoded picture takes its share from it, so many small files that each unpack to a
 // large image cannot add up to gigabytes.
+// A picture whose ink would hardly show on the black screen is laid on a plate (ReadableColours).
 QImage DecodeRtfPicture(const RtfPicture& picture, qint64& pixelBudget);
+// The same, without the plate: the picture as its file draws it.
+QImage DecodeRtfPictureAsItIs(const RtfPicture& picture, qint64& pixelBudget);
 
 // For a metafile whose drawing cannot be shown: a frame of its size, so the page keeps its
 // layout. A null image for anything else.

@@ -19,8 +19,9 @@ enum class RtfDestination {
   ListLevel,
   ListLevelText,
   ListOverrides,
-  ListText,       // \listtext: shown only when the file has no list table to number from
-  ShapeProperty,  // \sp inside a shape's instructions
+  ListOverrideLevel,  // one \lfolevel of an override
+  ListText,           // \listtext: shown only when the file has no list table to number from
+  ShapeProperty,      // \sp inside a shape's instructions
   ShapePropertyName,
   ShapePropertyValue,   // an \sv: only a picture in it (the shape's own) is shown
   NestedRowProperties,  // \nesttableprops: a nested row's definition, already read ahead; only
@@ -92,6 +93,9 @@ struct RtfParaState {
   int tableLevel = 0;    // \intbl, \itap: 0 outside tables, 1 the outer one, 2 one in its cell...
   int listOverride = 0;  // \ls
   int listLevel = 0;     // \ilvl
+  bool pageBreakBefore = false;  // \pagebb
+  int style = 0;                 // \s
+  bool contextualSpace = false;  // \contextualspace
   RtfShading shading;
   RtfBorder borders[4];  // by RtfSide
   std::vector<RtfTab> tabs;

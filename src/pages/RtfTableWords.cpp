@@ -2,6 +2,7 @@
 // \nestcell and gives its row's definition only after the row's cells, in \nesttableprops; so
 // when such a row begins, its definition is read ahead.
 #include <climits>
+#include <cstdlib>
 #include <vector>
 
 #include "pages/ReadableColours.h"
@@ -47,6 +48,12 @@ bool RtfParser::handleRowDefinitionWord(QByteArrayView name, int param) {
     cell = CellState();
     for (RtfBorder& border : defining_->rowBorders) border = RtfBorder();
     if (borderTarget_ != BorderTarget::Paragraph) borderTarget_ = BorderTarget::None;
+  } else if (is(name, "trql") || is(name, "trqc") || is(name, "trqr")) {
+    defining_->row.alignment = is(name, "trqc")   ? Qt::AlignHCenter
+                               : is(name, "trqr") ? Qt::AlignRight
+                                                  : Qt::AlignLeft;
+  } else if (is(name, "trrh")) {
+    defining_->row.minHeight = std::abs(clampParam(param, -31680, 31680));
   } else if (is(name, "cellx")) {
     endCellDefinition(clampParam(param, 0, 31680));
   } else if (is(name, "clcbpat")) {

@@ -14,7 +14,15 @@ handmade-hebrew_page.rtf: a Hebrew page of an older writer: \\ansicpg1255 and fo
 handmade-dbcs_page.rtf: double-byte text: Shift-JIS in a \\fcharset128 font, GBK in a
 \\fcharset134 one, lead and trail bytes as \\'hh and a trail byte that is plain ASCII.
 handmade-metafile_logo.rtf: a page as WordPad saves it, its logo a Windows metafile of shapes and
-text (a yellow ellipse with a blue border and the word TAXI)."""
+text (a yellow ellipse with a blue border and the word TAXI).
+handmade-word_breaks.rtf: a Word page of two printed pages (\\page), \\deftab and default tab stops,
+border words without a style (no border, as in Word) and a bar border, an empty paragraph between
+two tables, rows centred (\\trqc) and at the right (\\trqr), a footnote mark (\\chftn).
+handmade-word_overrides.rtf: Word lists whose \\listoverridetable changes the base list (\\lfolevel,
+\\listoverrideformat, \\listoverridestartat), a level font named by \\loch\\af and \\hich\\af,
+a sub-list with a tab stop before its hanging indent, and \\contextualspace.
+handmade-word_nested_logo.rtf: nested tables whose rows reach the full page width (\\itap2,
+\\itap3), and a black vector logo on a transparent ground."""
 import struct
 import zlib
 
@@ -228,3 +236,118 @@ metafile_logo = (r"""{\rtf1\ansi\ansicpg1252\deff0\deflang1043{\fonttbl{\f0\fswi
 }
 """)
 write("handmade-metafile_logo.rtf", metafile_logo)
+
+# Word's page of two printed pages; the television shows the first. Default tab stops every
+# \deftab (709 twips here, not Word's usual 720), border words without a style word, which Word
+# reads as no border, an empty paragraph between two tables, rows centred and at the right.
+plain_box = "".join(rf"\clbrdr{side}\brdrs\brdrw10" for side in "tlbr")
+breaks = (r"""{\rtf1\ansi\ansicpg1252\uc1\deff0\deftab709\deflang1043{\fonttbl{\f0\fswiss\fcharset0\fprq2 Arial;}{\f1\fmodern\fcharset0\fprq1 Courier New;}}
+{\colortbl;\red0\green0\blue0;\red255\green255\blue255;\red0\green96\blue64;\red200\green0\blue0;}
+\paperw11906\paperh16838\margl1134\margr1134\margt1134\margb1134
+\sectd\sbkpage
+\pard\plain\ltrpar\cbpat3\sa120\f0\fs44\b\cf2 Taxi Korvel: tarieven\par
+\pard\plain\ltrpar\brdrt\brdrl\brdrb\brdrr\brdrbtw\sa120\f0\fs28 Zonder rand: deze alinea noemt haar randen zonder stijl.\par
+\pard\plain\ltrpar\brdrbar\brdrs\brdrw60\brdrcf4\sa120\f0\fs28 Een streep naast de alinea, en geen rand eromheen.\par
+\pard\plain\ltrpar\f1\fs24 Dag\tab 12,50\par
+\pard\plain\ltrpar\li360\f1\fs24 Ingesprongen\tab 9,00\par
+\pard\plain\ltrpar\sa120\f1\fs24 Tussen\tab 7,00\tab 8,00\par
+\trowd\trgaph108\trleft0""" + plain_box + r"\cellx3000" + plain_box + r"""\cellx6000
+\pard\plain\intbl\f0\fs28 Station\cell 12,50\cell\row
+\pard\plain\ltrpar\f0\fs28\par
+\trowd\trgaph108\trleft0""" + plain_box + r"\cellx3000" + plain_box + r"""\cellx6000
+\pard\plain\intbl\f0\fs28 Luchthaven\cell 45,00\cell\row
+\pard\plain\ltrpar\f0\fs28\par
+\trowd\trqc\trgaph108\trleft0""" + plain_box + r"\cellx2500" + plain_box + r"""\cellx5000
+\pard\plain\intbl\f0\fs28 Midden\cell gecentreerd\cell\row
+\pard\plain\ltrpar\f0\fs28\par
+\trowd\trqr\trgaph108\trleft0""" + plain_box + r"\cellx2500" + plain_box + r"""\cellx5000
+\pard\plain\intbl\f0\fs28 Rechts\cell uitgelijnd\cell\row
+\pard\plain\ltrpar\sb120\f0\fs28 Alle prijzen{\super\chftn}{\footnote\pard\plain\f0\fs20{\super\chftn} Inclusief btw.} zijn vast.\par
+\pard\plain\ltrpar\f0\fs28 Einde van de eerste pagina.\par
+\page
+\pard\plain\ltrpar\f0\fs28 Tweede pagina, die de televisie niet toont.\par
+}
+""")
+write("handmade-word_breaks.rtf", breaks)
+
+
+def list_level(text, font_words, indent, start=1, nfc=23):
+    return (r"{\listlevel\levelnfc" + str(nfc) + r"\levelnfcn" + str(nfc) +
+            r"\leveljc0\leveljcn0\levelfollow0\levelstartat" + str(start) +
+            r"{\leveltext\'01" + text + r";}{\levelnumbers;}" + font_words + r"\fi-360\li" +
+            str(indent) + r"\lin" + str(indent) + "}")
+
+
+# The base list writes "*" and "-"; its override in the list-override table changes both levels'
+# bullets, fonts named the way Word's own templates name them. The numbered list's override starts
+# it at 5. Paragraphs of the list style ask for no space between them (\contextualspace).
+number_level = (r"{\listlevel\levelnfc0\levelnfcn0\leveljc0\levelfollow0\levelstartat1"
+                r"{\leveltext\'02\'00.;}{\levelnumbers\'01;}\fi-360\li720\lin720}")
+list_style = r"\s1\ql\fi-360\li720\lin720\sb240\sa240\contextualspace"
+sub_style = r"\s1\ql\fi-360\li1170\lin1170\sb240\sa240\contextualspace\tx720"
+overrides = (r"""{\rtf1\ansi\ansicpg1252\uc1\deff0\deflang1043{\fonttbl{\f0\fswiss\fcharset0\fprq2 Arial;}{\f2\fmodern\fcharset0\fprq1 Courier New;}{\f3\froman\fcharset2\fprq2 Symbol;}}
+{\colortbl;\red0\green0\blue0;\red255\green255\blue255;\red96\green32\blue96;}
+{\stylesheet{\ql\f0\fs24 Normal;}{""" + list_style + r"""\f0\fs28 List Paragraph;}}
+{\*\listtable{\list\listtemplateid1\listhybrid""" + list_level("*", "", 720) +
+             list_level("-", "", 1170) + r"""\listid10}{\list\listtemplateid2""" + number_level +
+             r"""\listid20}}
+{\*\listoverridetable{\listoverride\listid10\listoverridecount2{\lfolevel\listoverrideformat""" +
+             list_level(r"\u-3913 ?", r"\loch\af3\hich\af3\dbch\af0", 720) +
+             r"}{\lfolevel\listoverrideformat" + list_level("o", r"\loch\af2\hich\af2", 1170) +
+             r"""}\ls1}{\listoverride\listid20\listoverridecount1{\lfolevel\listoverridestartat\levelstartat5}\ls2}}
+\paperw11906\paperh16838\margl1134\margr1134\margt1134\margb1134
+\pard\plain\ltrpar\cbpat3\sa120\f0\fs44\b\cf2 Taxi Korvel: wat u krijgt\par
+\pard\plain\ltrpar""" + list_style + r"""\ls1\f0\fs28 Hulp met de bagage\par
+\pard\plain\ltrpar""" + sub_style + r"""\ls1\ilvl1\f0\fs28 ook met de rolstoel\par
+\pard\plain\ltrpar""" + list_style + r"""\ls1\f0\fs28 Een vaste prijs naar de luchthaven\par
+\pard\plain\ltrpar\sb240\sa240\f0\fs28 Onze ritten, vanaf nummer vijf:\par
+\pard\plain\ltrpar""" + list_style + r"""\ls2\f0\fs28 Station\par
+\pard\plain\ltrpar""" + list_style + r"""\ls2\f0\fs28 Luchthaven\par
+\pard\plain\ltrpar\sb240\f0\fs28 Bel 012-3456789.\par
+}
+""")
+write("handmade-word_overrides.rtf", overrides)
+
+# Tables nested in each of the outer row's three cells whose rows reach the page's full width, one
+# of them holding a third level; and the logo of logo_wmf drawn in black on no ground (its brush
+# hollow, its pen black): ink that would not show on the black screen.
+full = 9638
+outer3 = ("\\trowd\\trgaph108\\trleft0" + plain_box + r"\cellx3212" + plain_box + r"\cellx6425" +
+          plain_box + r"\cellx9638")
+inner2 = ("\\trowd\\trgaph108\\trleft0\\clcbpat4" + plain_box + r"\cellx4819" + plain_box +
+          r"\cellx" + str(full))
+inner3 = "\\trowd\\trgaph108\\trleft0" + plain_box + r"\cellx4819" + plain_box + r"\cellx" + str(full)
+
+
+def nested_cell(words):
+    return (r"\pard\plain\intbl\itap2\f0\fs24 " + words[0] + r"\nestcell " + words[1] +
+            r"\nestcell" + "\n" + r"\pard\plain\intbl\itap2 {\*\nesttableprops" + inner2 +
+            r"\nestrow}{\nonesttables\par}" + "\n")
+
+
+black_logo = logo_wmf.replace("fc020000ffd700000000", "fc020100000000000000").replace(
+    "fa020000280000000000ff00", "fa0200002800000000000000")
+assert black_logo != logo_wmf
+nested_logo = (r"""{\rtf1\ansi\ansicpg1252\uc1\deff0\deflang1043{\fonttbl{\f0\fswiss\fcharset0\fprq2 Arial;}}
+{\colortbl;\red0\green0\blue0;\red255\green255\blue255;\red120\green60\blue0;\red255\green215\blue0;}
+\paperw11906\paperh16838\margl1134\margr1134\margt1134\margb1134
+\pard\plain\ltrpar\cbpat3\sa120\f0\fs44\b\cf2 Taxi Korvel: ritten\par
+""" + outer3 + "\n" + nested_cell(["Links een", "Links twee"]) +
+               r"\pard\plain\intbl\itap1\f0\fs24 Onder links\cell" + "\n" +
+               nested_cell(["Midden een", "Midden twee"]) +
+               r"\pard\plain\intbl\itap3\f0\fs24 Diep een\nestcell Diep twee\nestcell" + "\n" +
+               r"\pard\plain\intbl\itap3 {\*\nesttableprops" + inner3 + r"\nestrow}{\nonesttables\par}" + "\n" +
+               r"\pard\plain\intbl\itap2\f0\fs24 Midden drie\nestcell Midden vier\nestcell" + "\n" +
+               r"\pard\plain\intbl\itap2 {\*\nesttableprops" + inner2 + r"\nestrow}{\nonesttables\par}" + "\n" +
+               r"\pard\plain\intbl\itap1\f0\fs24 Onder midden\cell" + "\n" +
+               nested_cell(["Rechts een", "Rechts twee"]) +
+               r"\pard\plain\intbl\itap1\f0\fs24 Onder rechts\cell" + "\n" +
+               r"\pard\plain\intbl\itap1 {" + outer3 + r"\row}" + "\n" +
+               r"""\pard\plain\ltrpar\sb120\f0\fs28 Ons logo:\par
+\pard\plain\ltrpar\qc{\pict\wmetafile8\picw5292\pich2646\picwgoal3000\pichgoal1500
+""" + hexlines(bytes.fromhex(black_logo)) + r"""
+}\par
+\pard\plain\ltrpar\f0\fs24 Bel ons: 012-3456789.\par
+}
+""")
+write("handmade-word_nested_logo.rtf", nested_logo)
