@@ -1,5 +1,6 @@
 #include "pages/RtfReader.h"
 
+#include <QDir>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -48,7 +49,7 @@ void LoadPageFile(const QString& path, QTextDocument& document, RtfDeferredPictu
   if (!ReadRegularFile(path, &bytes, &error, kMaxReadBytes, &opened))
     throw KorvelError((opened ? QStringLiteral("Kan bestand %1 niet lezen: %2")
                               : QStringLiteral("Kan bestand %1 niet openen: %2"))
-                          .arg(path, error));
+                          .arg(QDir::toNativeSeparators(path), error));
   if (LooksLikeRtf(bytes)) {
     ReadRtf(bytes, document, deferred);
     return;
