@@ -14,6 +14,7 @@
 #include "pages/MetafileDrawing.h"
 #include "pages/RtfPicture.h"
 #include "pages/RtfReader.h"
+#include "support/CorpusPages.h"
 
 // Metafile pictures on pages: Windows metafiles and enhanced metafiles drawn from their records,
 // checked by the pixels of the image they give. The files are written here, record by record.
@@ -172,15 +173,6 @@ bool near(QRgb pixel, QColor colour, int tolerance = 8) {
 
 bool clear(const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)) == 0; }
 
-int countPixels(const QImage& image, QRect area, const std::function<bool(QRgb)>& test) {
-  int count = 0;
-  area &= image.rect();
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x)
-      if (test(image.pixel(x, y))) ++count;
-  return count;
-}
-
 // A red square in the middle of a 100 x 100 window, drawn with a null pen.
 WmfWriter redSquare() {
   return std::move(WmfWriter().window(0, 0, 100, 100).pen(kBlack, 0, 5).brush(kRed));
@@ -202,7 +194,7 @@ TEST(PageMetafile, LinesAreDrawnWithTheSelectedPen) {
   wmf.window(0, 0, 100, 100).pen(kBlue, 0).words(0x0214, {10, 10}).words(0x0213, {10, 90});
   wmf.pen(kGreen, 10).words(0x0214, {60, 10}).words(0x0213, {60, 90});
   const QImage image = drawWmf(wmf.file());
-  EXPECT_GT(countPixels(image, QRect(20, 9, 60, 3), [](QRgb p) { return qBlue(p) > 100; }), 55);
+  EXPECT_GT(CountPixels(image, QRect(20, 9, 60, 3), [](QRgb p) { return qBlue(p) > 100; }), 55);
   EXPECT_TRUE(clear(image, 50, 14));
   EXPECT_TRUE(near(image.pixel(50, 58), kGreen));
   EXPECT_TRUE(near(image.pixel(50, 63), kGreen));
@@ -309,7 +301,7 @@ TEST(PageMetafile, ArcsChordsAndPiesTakeTheirPartOfTheEllipse) {
     wmf.pen(kBlue, 2).words(c.function, {0, 50, 50, 100, 100, 100, 0, 0});
     const QImage image = drawWmf(wmf.file());
     EXPECT_EQ(near(image.pixel(85, 20), kRed), c.filled);
-    EXPECT_GT(countPixels(image, QRect(80, 10, 20, 20), [](QRgb p) { return qBlue(p) > 100; }), 3);
+    EXPECT_GT(CountPixels(image, QRect(80, 10, 20, 20), [](QRgb p) { return qBlue(p) > 100; }), 3);
     EXPECT_TRUE(clear(image, 30, 70));
     EXPECT_TRUE(clear(image, 25, 25));
   }
@@ -331,7 +323,7 @@ TEST(PageMetafile, PolygonsInBothPointSizes) {
     EXPECT_TRUE(near(image.pixel(20, 20), kRed));
     EXPECT_TRUE(near(image.pixel(76, 76), kRed));
     EXPECT_TRUE(clear(image, 76, 20));
-    EXPECT_GT(countPixels(image, QRect(60, 47, 20, 3), [](QRgb p) { return qBlue(p) > 100; }), 15);
+    EXPECT_GT(CountPixels(image, QRect(60, 47, 20, 3), [](QRgb p) { return qBlue(p) > 100; }), 15);
   }
 }
 
@@ -353,8 +345,8 @@ TEST(PageMetafile, TextIsDrawnInItsColourAndPlace) {
   wmf.window(0, 0, 200, 100).font(-40, "Arial").words(0x0102, {1});
   wmf.record(0x0209, colorRef(kBlue)).record(0x0521, u16(4) + "TAXI" + u16(10) + u16(10));
   const QImage image = drawWmf(wmf.file(), QSize(200, 100));
-  EXPECT_GT(countPixels(image, QRect(10, 10, 100, 40), [](QRgb p) { return qBlue(p) > 150; }), 200);
-  EXPECT_EQ(countPixels(image, QRect(0, 60, 200, 40), [](QRgb p) { return qAlpha(p) > 0; }), 0);
+  EXPECT_GT(CountPixels(image, QRect(10, 10, 100, 40), [](QRgb p) { return qBlue(p) > 150; }), 200);
+  EXPECT_EQ(CountPixels(image, QRect(0, 60, 200, 40), [](QRgb p) { return qAlpha(p) > 0; }), 0);
 
   // Enhanced metafile: ExtTextOutW, centred on its point, with advances.
   QByteArray font = u32(1) + u32(-40) + u32(0) + u32(0) + u32(0) + u32(700) + u32(0) + u32(0);
@@ -368,10 +360,10 @@ TEST(PageMetafile, TextIsDrawnInItsColourAndPlace) {
   emf.raw(82, font).record(37, {1}).record(22, {6 | 24}).record(18, {1});
   emf.record(24, {0x0000FF}).raw(84, text);
   const QImage drawn = drawEmf(emf.file());
-  EXPECT_GT(countPixels(drawn, QRect(8, 40, 80, 32), [](QRgb p) { return qRed(p) > 150; }), 100);
-  EXPECT_EQ(countPixels(drawn, QRect(0, 0, 96, 30), [](QRgb p) { return qAlpha(p) > 0; }), 0);
-  EXPECT_EQ(countPixels(drawn, QRect(0, 0, 6, 96), [](QRgb p) { return qAlpha(p) > 0; }), 0);
-  EXPECT_GT(countPixels(drawn, QRect(8, 40, 30, 32), [](QRgb p) { return qRed(p) > 150; }), 20);
+  EXPECT_GT(CountPixels(drawn, QRect(8, 40, 80, 32), [](QRgb p) { return qRed(p) > 150; }), 100);
+  EXPECT_EQ(CountPixels(drawn, QRect(0, 0, 96, 30), [](QRgb p) { return qAlpha(p) > 0; }), 0);
+  EXPECT_EQ(CountPixels(drawn, QRect(0, 0, 6, 96), [](QRgb p) { return qAlpha(p) > 0; }), 0);
+  EXPECT_GT(CountPixels(drawn, QRect(8, 40, 30, 32), [](QRgb p) { return qRed(p) > 150; }), 20);
 }
 
 TEST(PageMetafile, BitmapsInsideADrawingAreDrawnInTheirPlace) {
@@ -637,7 +629,7 @@ TEST(PageMetafile, PageWithAVectorLogoShowsItDrawn) {
   ASSERT_EQ(logo.size(), QSize(200, 100));
   EXPECT_TRUE(clear(logo, 2, 2));  // outside the ellipse, the page shows through
   EXPECT_TRUE(near(logo.pixel(30, 50), QColor(255, 215, 0)));
-  EXPECT_GT(countPixels(logo, QRect(0, 40, 8, 20), [](QRgb p) { return near(p, kBlue, 40); }), 5);
-  EXPECT_GT(countPixels(logo, QRect(50, 30, 100, 40), [](QRgb p) { return near(p, kBlack, 60); }),
+  EXPECT_GT(CountPixels(logo, QRect(0, 40, 8, 20), [](QRgb p) { return near(p, kBlue, 40); }), 5);
+  EXPECT_GT(CountPixels(logo, QRect(50, 30, 100, 40), [](QRgb p) { return near(p, kBlack, 60); }),
             150);
 }

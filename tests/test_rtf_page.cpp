@@ -27,26 +27,6 @@ void processEventsUntil(const std::function<bool()>& done) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-// Where the text is shown, in viewport pixels.
-QRectF rectOf(RtfPageView& view, const QString& text) {
-  const QTextCursor found = view.document()->find(text, 0, QTextDocument::FindCaseSensitively);
-  EXPECT_FALSE(found.isNull()) << text.toStdString();
-  QTextCursor start(found);
-  start.setPosition(found.selectionStart());
-  const QRect first = view.cursorRect(start);
-  const QRect last = view.cursorRect(found);
-  return QRectF(first.topLeft(), QPointF(last.right(), first.bottom()));
-}
-
-int countPixels(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& test) {
-  int count = 0;
-  const QRect inside = area & image.rect();
-  for (int y = inside.top(); y <= inside.bottom(); ++y)
-    for (int x = inside.left(); x <= inside.right(); ++x)
-      if (test(image.pixel(x, y))) ++count;
-  return count;
-}
-
 bool near(QRgb pixel, QColor colour, int tolerance = 24) {
   return std::abs(qRed(pixel) - colour.red()) <= tolerance &&
          std::abs(qGreen(pixel) - colour.green()) <= tolerance &&
@@ -63,22 +43,22 @@ TEST(RtfPage, LibreOfficePageShowsShadingBordersHighlightTabsTablesAndItsLogo) {
   const QColor banner(0x1f, 0x3a, 0x93), orange(0xff, 0x80, 0x00), green(0x00, 0xa0, 0x50);
 
   // The banner: white text on its dark blue shading, in an orange box.
-  const QRect title = rectOf(view, QStringLiteral("Taxi Korvel")).toRect();
-  EXPECT_GT(countPixels(image, title, [&](QRgb p) { return near(p, banner); }),
+  const QRect title = RectOfText(view, QStringLiteral("Taxi Korvel")).toRect();
+  EXPECT_GT(CountPixels(image, title, [&](QRgb p) { return near(p, banner); }),
             title.width() * title.height() / 3);
-  EXPECT_GT(countPixels(image, title, [](QRgb p) { return gray(p) > 200; }), 50);
+  EXPECT_GT(CountPixels(image, title, [](QRgb p) { return gray(p) > 200; }), 50);
   const QRect aboveTitle(0, 0, 1920, title.top());
-  EXPECT_GT(countPixels(image, aboveTitle, [&](QRgb p) { return near(p, orange, 40); }), 1500);
+  EXPECT_GT(CountPixels(image, aboveTitle, [&](QRgb p) { return near(p, orange, 40); }), 1500);
 
   // The highlighted word: dark text on yellow.
-  const QRect marked = rectOf(view, QStringLiteral("Gemarkeerd")).toRect();
-  EXPECT_GT(countPixels(image, marked, [](QRgb p) { return near(p, QColor(255, 255, 0)); }),
+  const QRect marked = RectOfText(view, QStringLiteral("Gemarkeerd")).toRect();
+  EXPECT_GT(CountPixels(image, marked, [](QRgb p) { return near(p, QColor(255, 255, 0)); }),
             marked.width() * marked.height() / 2);
-  EXPECT_GT(countPixels(image, marked, [](QRgb p) { return gray(p) < 80; }), 40);
+  EXPECT_GT(CountPixels(image, marked, [](QRgb p) { return gray(p) < 80; }), 40);
 
   // The logo floats at the right margin beside the paragraph it is anchored to: red left half,
   // blue right half, 4 x 3 cm.
-  const QRect paragraph = rectOf(view, QStringLiteral("Wij rijden")).toRect();
+  const QRect paragraph = RectOfText(view, QStringLiteral("Wij rijden")).toRect();
   const QRect logo(1920 - 151, paragraph.top(), 151, 113);
   EXPECT_TRUE(near(image.pixel(logo.left() + 20, logo.center().y()), QColor(255, 0, 0)));
   EXPECT_TRUE(near(image.pixel(logo.right() - 20, logo.center().y()), QColor(0, 0, 255)));
@@ -91,38 +71,38 @@ TEST(RtfPage, LibreOfficePageShowsShadingBordersHighlightTabsTablesAndItsLogo) {
   EXPECT_GT(rightmost, logo.left() - 30);
 
   // Tab stops: centred, right-aligned and decimal columns line up.
-  EXPECT_NEAR(rectOf(view, QStringLiteral("Centrum")).center().x(),
-              rectOf(view, QStringLiteral("Terminal 1")).center().x(), 2);
-  EXPECT_NEAR(rectOf(view, QStringLiteral("Prijs")).right(),
-              rectOf(view, QStringLiteral("Vast tarief")).right(), 2);
-  EXPECT_NEAR(rectOf(view, QStringLiteral(",50")).left(),
-              rectOf(view, QStringLiteral(",00")).left(), 2);
-  EXPECT_GT(rectOf(view, QStringLiteral("Centrum")).left(), 150);
+  EXPECT_NEAR(RectOfText(view, QStringLiteral("Centrum")).center().x(),
+              RectOfText(view, QStringLiteral("Terminal 1")).center().x(), 2);
+  EXPECT_NEAR(RectOfText(view, QStringLiteral("Prijs")).right(),
+              RectOfText(view, QStringLiteral("Vast tarief")).right(), 2);
+  EXPECT_NEAR(RectOfText(view, QStringLiteral(",50")).left(),
+              RectOfText(view, QStringLiteral(",00")).left(), 2);
+  EXPECT_GT(RectOfText(view, QStringLiteral("Centrum")).left(), 150);
   // The right tab's dotted leader fills the room before "Prijs", the centred tab has none.
-  const QRectF centre = rectOf(view, QStringLiteral("Centrum"));
-  const QRectF price = rectOf(view, QStringLiteral("Prijs"));
+  const QRectF centre = RectOfText(view, QStringLiteral("Centrum"));
+  const QRectF price = RectOfText(view, QStringLiteral("Prijs"));
   const QRect leader(int(centre.right()) + 4, int(centre.top()),
                      int(price.left() - centre.right()) - 8, int(centre.height()));
-  EXPECT_GT(countPixels(image, leader, [](QRgb p) { return gray(p) > 128; }), 20);
+  EXPECT_GT(CountPixels(image, leader, [](QRgb p) { return gray(p) > 128; }), 20);
   const QRect noLeader(40, int(centre.top()), int(centre.left()) - 50, int(centre.height()));
-  EXPECT_EQ(countPixels(image, noLeader, [](QRgb p) { return gray(p) > 128; }), 0);
+  EXPECT_EQ(CountPixels(image, noLeader, [](QRgb p) { return gray(p) > 128; }), 0);
 
   // The table: green cells, the first spanning the two columns below it, and the red-bordered
   // cell on the right spanning both rows.
-  const QRectF merged = rectOf(view, QStringLiteral("Samengevoegd"));
-  const QRectF day = rectOf(view, QStringLiteral("Dag"));
-  const QRectF night = rectOf(view, QStringLiteral("Nacht"));
-  const QRectF high = rectOf(view, QStringLiteral("Hoog"));
+  const QRectF merged = RectOfText(view, QStringLiteral("Samengevoegd"));
+  const QRectF day = RectOfText(view, QStringLiteral("Dag"));
+  const QRectF night = RectOfText(view, QStringLiteral("Nacht"));
+  const QRectF high = RectOfText(view, QStringLiteral("Hoog"));
   EXPECT_TRUE(near(image.pixel(int(night.right()) + 20, int(night.center().y())), green));
   EXPECT_TRUE(near(image.pixel(int(day.center().x()), int(merged.top()) + 1), green));
   EXPECT_TRUE(near(image.pixel(int(night.center().x()), int(merged.top()) + 1), green));
   EXPECT_FALSE(near(image.pixel(int(day.right()) + 10, int(day.center().y())), green));
   EXPECT_NEAR(night.left() - day.left(), 1710 / 15.0, 6);  // the first cell's \cellx
   const QRect belowNight(int(high.left()), int(night.center().y()), 100, 30);
-  EXPECT_GT(countPixels(image, belowNight, [](QRgb p) { return near(p, QColor(255, 0, 0), 60); }),
+  EXPECT_GT(CountPixels(image, belowNight, [](QRgb p) { return near(p, QColor(255, 0, 0), 60); }),
             60);
   const QRect besideNight(int(high.left()) + 10, int(night.top()), 100, int(night.height()));
-  EXPECT_EQ(countPixels(image, besideNight, [](QRgb p) { return near(p, QColor(255, 0, 0), 60); }),
+  EXPECT_EQ(CountPixels(image, besideNight, [](QRgb p) { return near(p, QColor(255, 0, 0), 60); }),
             0);
 }
 
@@ -132,53 +112,53 @@ TEST(RtfPage, WordStylePageShowsShapesMetafilesListsAndMergedCells) {
   const QImage& image = shown.image;
 
   // Light shading: the automatic colour turns black on it; a red rule below the paragraph.
-  const QRect shaded = rectOf(view, QStringLiteral("Lichte arcering")).toRect();
-  EXPECT_GT(countPixels(image, shaded, [](QRgb p) { return near(p, QColor(255, 240, 160)); }),
+  const QRect shaded = RectOfText(view, QStringLiteral("Lichte arcering")).toRect();
+  EXPECT_GT(CountPixels(image, shaded, [](QRgb p) { return near(p, QColor(255, 240, 160)); }),
             shaded.width() * shaded.height() / 2);
-  EXPECT_GT(countPixels(image, shaded, [](QRgb p) { return gray(p) < 80; }), 40);
-  EXPECT_EQ(countPixels(image, shaded, [](QRgb p) { return gray(p) > 250; }), 0);
+  EXPECT_GT(CountPixels(image, shaded, [](QRgb p) { return gray(p) < 80; }), 40);
+  EXPECT_EQ(CountPixels(image, shaded, [](QRgb p) { return gray(p) > 250; }), 0);
   const QRect below(0, shaded.bottom() + 1, 1920, 8);
-  EXPECT_GT(countPixels(image, below, [](QRgb p) { return near(p, QColor(200, 0, 0), 40); }), 1500);
+  EXPECT_GT(CountPixels(image, below, [](QRgb p) { return near(p, QColor(200, 0, 0), 40); }), 1500);
 
   // The shape's picture floats left of its paragraph (1800 x 1200 twips), and is shown once:
   // its fallback result is not.
-  const QRect anchored = rectOf(view, QStringLiteral("Een logo")).toRect();
+  const QRect anchored = RectOfText(view, QStringLiteral("Een logo")).toRect();
   EXPECT_TRUE(near(image.pixel(20, anchored.top() + 20), QColor(255, 0, 0)));
   EXPECT_TRUE(near(image.pixel(100, anchored.top() + 20), QColor(0, 0, 255)));
   EXPECT_GE(anchored.left(), 120);
   EXPECT_EQ(view.toPlainText().count(QChar::ObjectReplacementCharacter), 4);
 
   // The shape inside a group floats right at its size (2600 x 600 twips).
-  const QRect grouped = rectOf(view, QStringLiteral("Groep met")).toRect();
+  const QRect grouped = RectOfText(view, QStringLiteral("Groep met")).toRect();
   EXPECT_TRUE(near(image.pixel(1920 - 20, grouped.top() + 20), QColor(0, 200, 0)));
   EXPECT_TRUE(near(image.pixel(1920 - 170, grouped.top() + 20), QColor(0, 200, 0)));
   EXPECT_FALSE(near(image.pixel(1920 - 180, grouped.top() + 20), QColor(0, 200, 0)));
 
   // The EMF's bitmap at the picture's size (32 x 16); the vector-only metafile drawn: its
   // rectangle in the default white brush fills the picture (80 x 40).
-  const QRect emf = rectOf(view, QStringLiteral("EMF:")).toRect();
+  const QRect emf = RectOfText(view, QStringLiteral("EMF:")).toRect();
   const QRect afterEmf(emf.right(), emf.top() - 20, 60, emf.height() + 30);
-  EXPECT_GT(countPixels(image, afterEmf, [](QRgb p) { return near(p, QColor(255, 0, 255)); }), 400);
-  const QRect vectors = rectOf(view, QStringLiteral("vectoren:")).toRect();
+  EXPECT_GT(CountPixels(image, afterEmf, [](QRgb p) { return near(p, QColor(255, 0, 255)); }), 400);
+  const QRect vectors = RectOfText(view, QStringLiteral("vectoren:")).toRect();
   const QRect afterVectors(vectors.right(), vectors.top() - 40, 100, vectors.height() + 50);
   EXPECT_GT(
-      countPixels(image, afterVectors, [](QRgb p) { return near(p, QColor(255, 255, 255), 8); }),
+      CountPixels(image, afterVectors, [](QRgb p) { return near(p, QColor(255, 255, 255), 8); }),
       2500);
 
   // \pntext markers as written.
   EXPECT_TRUE(view.toPlainText().contains(QStringLiteral("\u2022\tEerste punt")));
 
   // \clmgf spans the first two columns, \clvmgf the two rows; \clshdng darkens the green.
-  const QRectF wide = rectOf(view, QStringLiteral("Breed"));
-  const QRectF middle = rectOf(view, QStringLiteral("Midden"));
-  const QRectF high = rectOf(view, QStringLiteral("Hoog"));
+  const QRectF wide = RectOfText(view, QStringLiteral("Breed"));
+  const QRectF middle = RectOfText(view, QStringLiteral("Midden"));
+  const QRectF high = RectOfText(view, QStringLiteral("Hoog"));
   EXPECT_TRUE(
       near(image.pixel(int(middle.center().x()), int(wide.center().y())), QColor(0, 32, 96)));
   EXPECT_TRUE(
       near(image.pixel(int(high.center().x()), int(middle.center().y())), QColor(0, 100, 0)));
   const QRect between(int(middle.right()) + 1, int(wide.top()), 40,
                       int(middle.bottom() - wide.top()));
-  EXPECT_GT(countPixels(image, between, [](QRgb p) { return near(p, QColor(0, 120, 200), 40); }),
+  EXPECT_GT(CountPixels(image, between, [](QRgb p) { return near(p, QColor(0, 120, 200), 40); }),
             15);
 }
 
@@ -191,9 +171,9 @@ TEST(RtfPage, NestedTablesShowTheirShadedCellAndBorderInsideTheOuterCell) {
     const QColor yellow(255, 215, 0), blue(0, 0, 255);
 
     // The outer cell reaches from its first line to its last, and stops where the next begins.
-    const QRectF first = rectOf(view, QStringLiteral("Buitencel"));
-    const QRectF last = rectOf(view, QStringLiteral("Onder binnen"));
-    const QRectF next = rectOf(view, QStringLiteral("Rechts buiten"));
+    const QRectF first = RectOfText(view, QStringLiteral("Buitencel"));
+    const QRectF last = RectOfText(view, QStringLiteral("Onder binnen"));
+    const QRectF next = RectOfText(view, QStringLiteral("Rechts buiten"));
     const QRect outerCell(QPoint(int(first.left()) - 10, int(first.top()) - 10),
                           QPoint(int(next.left()) - 1, int(last.bottom()) + 10));
 
@@ -210,22 +190,23 @@ TEST(RtfPage, NestedTablesShowTheirShadedCellAndBorderInsideTheOuterCell) {
     EXPECT_LT(shaded.width(), 120);
     EXPECT_GT(shaded.height(), 12);
     EXPECT_LT(shaded.bottom(), last.top());
-    EXPECT_TRUE(shaded.contains(rectOf(view, QStringLiteral("Binnen geel")).center().toPoint()));
+    EXPECT_TRUE(
+        shaded.contains(RectOfText(view, QStringLiteral("Binnen geel")).center().toPoint()));
 
     // Its blue border: a line under the whole cell, and one at its left.
     const QRect under(shaded.left(), shaded.bottom() + 1, shaded.width(), 4);
-    EXPECT_GT(countPixels(image, under, [&](QRgb p) { return near(p, blue, 60); }),
+    EXPECT_GT(CountPixels(image, under, [&](QRgb p) { return near(p, blue, 60); }),
               shaded.width() * 3 / 4);
     const QRect left(shaded.left() - 4, shaded.top(), 4, shaded.height());
-    EXPECT_GT(countPixels(image, left, [&](QRgb p) { return near(p, blue, 60); }),
+    EXPECT_GT(CountPixels(image, left, [&](QRgb p) { return near(p, blue, 60); }),
               shaded.height() * 3 / 4);
 
     // The text after the nested table, in its cell and on the page, is still shown.
     const QRect lastLine = last.toRect();
-    EXPECT_GT(countPixels(image, lastLine, [](QRgb p) { return gray(p) > 200; }), 20);
-    const QRect after = rectOf(view, QStringLiteral("Na de geneste tabel")).toRect();
+    EXPECT_GT(CountPixels(image, lastLine, [](QRgb p) { return gray(p) > 200; }), 20);
+    const QRect after = RectOfText(view, QStringLiteral("Na de geneste tabel")).toRect();
     EXPECT_GT(after.top(), outerCell.bottom() - 10);
-    EXPECT_GT(countPixels(image, after, [](QRgb p) { return gray(p) > 200; }), 40);
+    EXPECT_GT(CountPixels(image, after, [](QRgb p) { return gray(p) > 200; }), 40);
   }
 }
 
@@ -301,12 +282,12 @@ TEST(RtfPage, AbiWordPageShowsBannerPicturesHighlightTabsAndTable) {
 
   // The banner: white Calibri on its dark green shading (\cbpat without \shading), an amber rule
   // below it.
-  const QRect title = rectOf(view, QStringLiteral("Taxi Korvel")).toRect();
-  EXPECT_GT(countPixels(image, title, [&](QRgb p) { return near(p, banner); }),
+  const QRect title = RectOfText(view, QStringLiteral("Taxi Korvel")).toRect();
+  EXPECT_GT(CountPixels(image, title, [&](QRgb p) { return near(p, banner); }),
             title.width() * title.height() / 3);
-  EXPECT_GT(countPixels(image, title, [](QRgb p) { return gray(p) > 200; }), 50);
+  EXPECT_GT(CountPixels(image, title, [](QRgb p) { return gray(p) > 200; }), 50);
   const QRect belowTitle(0, title.bottom(), 1920, 20);
-  EXPECT_GT(countPixels(image, belowTitle, [&](QRgb p) { return near(p, amber); }), 1500);
+  EXPECT_GT(CountPixels(image, belowTitle, [&](QRgb p) { return near(p, amber); }), 1500);
 
   // The Windows font names as the page names them, with their metric-compatible fallbacks.
   const std::pair<const char*, QStringList> fonts[] = {
@@ -322,12 +303,12 @@ TEST(RtfPage, AbiWordPageShowsBannerPicturesHighlightTabsAndTable) {
 
   // The inline picture (\shppict, 64 x 48 pixels at 72 dots per inch, scaled to 4 x 3 cm) stands
   // on the line after "Ons logo": magenta, then cyan.
-  const QRect before = rectOf(view, QStringLiteral("Ons logo")).toRect();
+  const QRect before = RectOfText(view, QStringLiteral("Ons logo")).toRect();
   const QRect picture(before.right() + 4, before.bottom() - 113, 151, 113);
-  EXPECT_GT(countPixels(image, picture.adjusted(0, 0, -76, 0),
+  EXPECT_GT(CountPixels(image, picture.adjusted(0, 0, -76, 0),
                         [](QRgb p) { return near(p, QColor(0xc0, 0x00, 0xc0)); }),
             6000);
-  EXPECT_GT(countPixels(image, picture.adjusted(76, 0, 0, 0),
+  EXPECT_GT(CountPixels(image, picture.adjusted(76, 0, 0, 0),
                         [](QRgb p) { return near(p, QColor(0x00, 0xc0, 0xc0)); }),
             6000);
 
@@ -339,23 +320,23 @@ TEST(RtfPage, AbiWordPageShowsBannerPicturesHighlightTabsAndTable) {
   EXPECT_GT(rightmost, 1900);
 
   // The highlighted word: dark text on yellow.
-  const QRect marked = rectOf(view, QStringLiteral("Markering")).toRect();
-  EXPECT_GT(countPixels(image, marked, [](QRgb p) { return near(p, QColor(255, 255, 0)); }),
+  const QRect marked = RectOfText(view, QStringLiteral("Markering")).toRect();
+  EXPECT_GT(CountPixels(image, marked, [](QRgb p) { return near(p, QColor(255, 255, 0)); }),
             marked.width() * marked.height() / 2);
-  EXPECT_GT(countPixels(image, marked, [](QRgb p) { return gray(p) < 80; }), 40);
+  EXPECT_GT(CountPixels(image, marked, [](QRgb p) { return gray(p) < 80; }), 40);
 
   // Tab stops at 4 cm (left) and 14 cm (right, dotted leader), the amounts with their euro sign.
-  const QRectF airport = rectOf(view, QStringLiteral("Luchthaven"));
-  const QRectF hospital = rectOf(view, QStringLiteral("Ziekenhuis"));
-  const QRectF fortyFive = rectOf(view, QStringLiteral("\u20ac 45,00"));
-  const QRectF twelve = rectOf(view, QStringLiteral("\u20ac 12,50"));
+  const QRectF airport = RectOfText(view, QStringLiteral("Luchthaven"));
+  const QRectF hospital = RectOfText(view, QStringLiteral("Ziekenhuis"));
+  const QRectF fortyFive = RectOfText(view, QStringLiteral("\u20ac 45,00"));
+  const QRectF twelve = RectOfText(view, QStringLiteral("\u20ac 12,50"));
   EXPECT_NEAR(airport.left(), hospital.left(), 2);
   EXPECT_NEAR(airport.left() - before.left(), 2268 / 15.0, 3);
   EXPECT_NEAR(fortyFive.right(), twelve.right(), 2);
   EXPECT_NEAR(fortyFive.right() - before.left(), 7937 / 15.0, 3);
   const QRect leader(int(airport.right()) + 4, int(airport.top()),
                      int(fortyFive.left() - airport.right()) - 8, int(airport.height()));
-  EXPECT_GT(countPixels(image, leader, [](QRgb p) { return gray(p) > 128; }), 20);
+  EXPECT_GT(CountPixels(image, leader, [](QRgb p) { return gray(p) > 128; }), 20);
 
   // The table: amber heading cells, one light blue cell, the rest unshaded; blue cell borders.
   const struct {
@@ -365,27 +346,27 @@ TEST(RtfPage, AbiWordPageShowsBannerPicturesHighlightTabsAndTable) {
                {"Nacht", amber},       {"Per kilometer", std::nullopt},
                {"2,40", std::nullopt}, {"2,90", sky}};
   for (const auto& cell : cells) {
-    const QRectF text = rectOf(view, QString::fromUtf8(cell.text));
+    const QRectF text = RectOfText(view, QString::fromUtf8(cell.text));
     const QRgb beside = image.pixel(int(text.right()) + 8, int(text.center().y()));
     if (cell.behind)
       EXPECT_TRUE(near(beside, *cell.behind)) << cell.text;
     else
       EXPECT_EQ(gray(beside), 0) << cell.text;
   }
-  const QRectF perKm = rectOf(view, QStringLiteral("Per kilometer"));
-  const QRectF price = rectOf(view, QStringLiteral("2,40"));
+  const QRectF perKm = RectOfText(view, QStringLiteral("Per kilometer"));
+  const QRectF price = RectOfText(view, QStringLiteral("2,40"));
   const QRect between(int(perKm.right()) + 1, int(perKm.top()), int(price.left() - perKm.right()),
                       int(perKm.height()));
-  EXPECT_GT(countPixels(image, between, [&](QRgb p) { return near(p, rule, 40); }), 20);
+  EXPECT_GT(CountPixels(image, between, [&](QRgb p) { return near(p, rule, 40); }), 20);
 
   // The framed picture floats at the right margin beside the whole paragraph AbiWord anchors it
   // to (it writes the anchor after the text), at the frame's size (1.5 x 1 inch); the frame's own
   // settings AbiWord writes beside it are not text.
-  const QRect anchored = rectOf(view, QStringLiteral("Nieuw:")).toRect();
+  const QRect anchored = RectOfText(view, QStringLiteral("Nieuw:")).toRect();
   const QRect frame(1920 - 144, anchored.top() - 20, 144, 140);
-  EXPECT_GT(countPixels(image, frame, [](QRgb p) { return near(p, QColor(0xe0, 0x70, 0x00)); }),
+  EXPECT_GT(CountPixels(image, frame, [](QRgb p) { return near(p, QColor(0xe0, 0x70, 0x00)); }),
             144 * 48 * 9 / 10);
-  EXPECT_GT(countPixels(image, frame, [](QRgb p) { return near(p, QColor(0x30, 0x30, 0xa0)); }),
+  EXPECT_GT(CountPixels(image, frame, [](QRgb p) { return near(p, QColor(0x30, 0x30, 0xa0)); }),
             144 * 48 * 9 / 10);
   EXPECT_TRUE(near(image.pixel(1920 - 20, anchored.top() + 4), QColor(0xe0, 0x70, 0x00)));
   EXPECT_FALSE(view.toPlainText().contains(QStringLiteral("frame-type")));
@@ -420,31 +401,31 @@ TEST(RtfPage, AutomaticBordersAndExplicitBlackShowLightOnTheBlackScreen) {
 
   // The text in white, the heading in a blue that stands out.
   for (const char* text : {"Met een lijn", "Centrum", "Dag", "Nacht", "Na de tabel"}) {
-    const QRect at = rectOf(view, QString::fromUtf8(text)).toRect();
-    EXPECT_GT(countPixels(image, at, [](QRgb p) { return gray(p) > 200; }), 20) << text;
+    const QRect at = RectOfText(view, QString::fromUtf8(text)).toRect();
+    EXPECT_GT(CountPixels(image, at, [](QRgb p) { return gray(p) > 200; }), 20) << text;
   }
-  const QRect heading = rectOf(view, QStringLiteral("Tarieven")).toRect();
+  const QRect heading = RectOfText(view, QStringLiteral("Tarieven")).toRect();
   EXPECT_GT(
-      countPixels(image, heading, [](QRgb p) { return qBlue(p) > qRed(p) + 40 && gray(p) > 90; }),
+      CountPixels(image, heading, [](QRgb p) { return qBlue(p) > qRed(p) + 40 && gray(p) > 90; }),
       100);
 
   // The rule under its paragraph reaches across the page; the dotted leader fills the tab.
-  const QRect ruled = rectOf(view, QStringLiteral("Met een lijn")).toRect();
-  EXPECT_GT(countPixels(image, QRect(0, ruled.bottom() + 1, 1920, 8), light), 1500);
-  const QRectF centre = rectOf(view, QStringLiteral("Centrum"));
-  const QRectF price = rectOf(view, QStringLiteral("12,50"));
+  const QRect ruled = RectOfText(view, QStringLiteral("Met een lijn")).toRect();
+  EXPECT_GT(CountPixels(image, QRect(0, ruled.bottom() + 1, 1920, 8), light), 1500);
+  const QRectF centre = RectOfText(view, QStringLiteral("Centrum"));
+  const QRectF price = RectOfText(view, QStringLiteral("12,50"));
   const QRect leader(int(centre.right()) + 4, int(centre.top()),
                      int(price.left() - centre.right()) - 8, int(centre.height()));
-  EXPECT_GT(countPixels(image, leader, light), 20);
+  EXPECT_GT(CountPixels(image, leader, light), 20);
 
   // The cell borders: a line above the first cell, and one between the two cells.
-  const QRectF day = rectOf(view, QStringLiteral("Dag"));
-  const QRectF night = rectOf(view, QStringLiteral("Nacht"));
+  const QRectF day = RectOfText(view, QStringLiteral("Dag"));
+  const QRectF night = RectOfText(view, QStringLiteral("Nacht"));
   const QRect above(int(day.left()), int(day.top()) - 8, int(night.right() - day.left()), 8);
-  EXPECT_GT(countPixels(image, above, light), above.width() * 3 / 4);
+  EXPECT_GT(CountPixels(image, above, light), above.width() * 3 / 4);
   const QRect between(int(day.right()) + 2, int(day.top()), int(night.left() - day.right()) - 4,
                       int(day.height()));
-  EXPECT_GE(countPixels(image, between, light), between.height() * 3 / 4);
+  EXPECT_GE(CountPixels(image, between, light), between.height() * 3 / 4);
   // The screen itself stays black.
   EXPECT_EQ(gray(image.pixel(1900, 1060)), 0);
 }
@@ -490,25 +471,25 @@ TEST(RtfPage, ScriptPagesShowTextBordersAndHeadingsReadableAndRightToLeftAtTheRi
     RtfPageView& view = *shown.view;
     const QImage& image = shown.image;
     for (const char16_t* text : page.light) {
-      const QRect at = rectOf(view, QString::fromUtf16(text)).normalized().toRect();
-      EXPECT_GT(countPixels(image, at, white), 20) << QString::fromUtf16(text).toStdString();
+      const QRect at = RectOfText(view, QString::fromUtf16(text)).normalized().toRect();
+      EXPECT_GT(CountPixels(image, at, white), 20) << QString::fromUtf16(text).toStdString();
     }
     if (page.bordered != nullptr) {
-      const QRect cell = rectOf(view, QString::fromUtf16(page.bordered)).toRect();
+      const QRect cell = RectOfText(view, QString::fromUtf16(page.bordered)).toRect();
       const QRect above(cell.left(), cell.top() - 12, cell.width(), 12);
       const QRect before(cell.left() - 12, cell.top(), 12, cell.height());
-      EXPECT_GE(countPixels(image, above, light), cell.width() * 3 / 4);
-      EXPECT_GE(countPixels(image, before, light), cell.height() * 3 / 4);
+      EXPECT_GE(CountPixels(image, above, light), cell.width() * 3 / 4);
+      EXPECT_GE(CountPixels(image, before, light), cell.height() * 3 / 4);
     }
     if (page.heading != nullptr) {
-      const QRect heading = rectOf(view, QString::fromUtf16(page.heading)).toRect();
-      EXPECT_GT(countPixels(image, heading,
+      const QRect heading = RectOfText(view, QString::fromUtf16(page.heading)).toRect();
+      EXPECT_GT(CountPixels(image, heading,
                             [](QRgb p) { return qBlue(p) > qRed(p) + 30 && gray(p) > 90; }),
                 100);
     }
     for (const char16_t* text : page.right) {
       SCOPED_TRACE(QString::fromUtf16(text).toStdString());
-      const QRect line = rectOf(view, QString::fromUtf16(text)).normalized().toRect();
+      const QRect line = RectOfText(view, QString::fromUtf16(text)).normalized().toRect();
       int leftmost = 1920, rightmost = 0;
       for (int y = line.top(); y <= line.bottom(); ++y)
         for (int x = 0; x < 1920; ++x)

@@ -21,24 +21,6 @@
 // reach the page's width and a dark logo without a ground. Shown at 1920x1080 as the wall shows
 // them, beside LibreOffice's rendering in the corpus's reference folder.
 namespace {
-QRectF rectOf(RtfPageView& view, const QString& text) {
-  const QTextCursor found = view.document()->find(text, 0, QTextDocument::FindCaseSensitively);
-  EXPECT_FALSE(found.isNull()) << text.toStdString();
-  QTextCursor start(found);
-  start.setPosition(found.selectionStart());
-  const QRect first = view.cursorRect(start);
-  const QRect last = view.cursorRect(found);
-  return QRectF(first.topLeft(), QPointF(last.right(), first.bottom()));
-}
-
-int countPixels(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& test) {
-  int count = 0;
-  const QRect inside = area & image.rect();
-  for (int y = inside.top(); y <= inside.bottom(); ++y)
-    for (int x = inside.left(); x <= inside.right(); ++x)
-      if (test(image.pixel(x, y))) ++count;
-  return count;
-}
 
 bool light(QRgb pixel) { return qGray(pixel) > 128; }
 
@@ -86,18 +68,19 @@ TEST(RtfWordPages, DefaultTabStopsFallEveryDeftabFromTheMargin) {
   // \deftab709: stops at 709, 1418, 2127 twips from the margin, whatever the indent.
   ShownPage shown = ShowCorpusPage(QStringLiteral("handmade-word_breaks"));
   RtfPageView& view = *shown.view;
-  const double margin = rectOf(view, QStringLiteral("Dag")).left();
-  EXPECT_NEAR(rectOf(view, QStringLiteral("12,50")).left() - margin, 709 / 15.0, 2);
-  EXPECT_NEAR(rectOf(view, QStringLiteral("7,00")).left() - margin, 1418 / 15.0, 2);
-  EXPECT_NEAR(rectOf(view, QStringLiteral("8,00")).left() - margin, 2127 / 15.0, 2);
-  EXPECT_NEAR(rectOf(view, QStringLiteral("9,00")).left() - margin, 2127 / 15.0, 2);
+  const double margin = RectOfText(view, QStringLiteral("Dag")).left();
+  EXPECT_NEAR(RectOfText(view, QStringLiteral("12,50")).left() - margin, 709 / 15.0, 2);
+  EXPECT_NEAR(RectOfText(view, QStringLiteral("7,00")).left() - margin, 1418 / 15.0, 2);
+  EXPECT_NEAR(RectOfText(view, QStringLiteral("8,00")).left() - margin, 2127 / 15.0, 2);
+  EXPECT_NEAR(RectOfText(view, QStringLiteral("9,00")).left() - margin, 2127 / 15.0, 2);
 
   // LibreOffice's default stops of 1.25 cm, \deftab709 too.
   ShownPage office = ShowCorpusPage(QStringLiteral("libreoffice-breaks_page"));
   RtfPageView& officeView = *office.view;
-  const double officeMargin = rectOf(officeView, QStringLiteral("Ma")).left();
-  EXPECT_NEAR(rectOf(officeView, QStringLiteral("Di")).left() - officeMargin, 709 / 15.0, 2);
-  EXPECT_NEAR(rectOf(officeView, QStringLiteral("12,50")).left() - officeMargin, 1418 / 15.0, 2);
+  const double officeMargin = RectOfText(officeView, QStringLiteral("Ma")).left();
+  EXPECT_NEAR(RectOfText(officeView, QStringLiteral("Di")).left() - officeMargin, 709 / 15.0, 2);
+  EXPECT_NEAR(RectOfText(officeView, QStringLiteral("12,50")).left() - officeMargin, 1418 / 15.0,
+              2);
 }
 
 TEST(RtfWordPages, BorderWordsWithoutAStyleDrawNoBorder) {
@@ -148,19 +131,19 @@ TEST(RtfWordPages, BorderWordsWithoutAStyleDrawNoBorder) {
   ShownPage shown = ShowCorpusPage(QStringLiteral("handmade-word_breaks"));
   RtfPageView& view = *shown.view;
   for (const char* text : {"Zonder rand", "Een streep naast"}) {
-    const QRect at = rectOf(view, QString::fromUtf8(text)).toRect();
+    const QRect at = RectOfText(view, QString::fromUtf8(text)).toRect();
     const QRect right(1000, at.top() - 6, 920, at.height() + 12);
-    EXPECT_EQ(countPixels(shown.image, right, light), 0) << text;
+    EXPECT_EQ(CountPixels(shown.image, right, light), 0) << text;
     const QRect left(0, at.top() - 6, at.left() - 1, at.height() + 12);
-    EXPECT_EQ(countPixels(shown.image, left, light), 0) << text;
+    EXPECT_EQ(CountPixels(shown.image, left, light), 0) << text;
   }
 }
 
 TEST(RtfWordPages, AnEmptyParagraphAfterATableIsABlankLine) {
   ShownPage shown = ShowCorpusPage(QStringLiteral("handmade-word_breaks"));
   RtfPageView& view = *shown.view;
-  const QRectF station = rectOf(view, QStringLiteral("Station"));
-  const QRectF airport = rectOf(view, QStringLiteral("Luchthaven"));
+  const QRectF station = RectOfText(view, QStringLiteral("Station"));
+  const QRectF airport = RectOfText(view, QStringLiteral("Luchthaven"));
   // The two tables' rows stand a line apart: the empty paragraph's, at 14 points.
   EXPECT_GT(airport.top() - station.bottom(), 18 + 4);
   EXPECT_LT(airport.top() - station.bottom(), 2 * (18 + 8));
@@ -171,16 +154,16 @@ TEST(RtfWordPages, RowsStandCentredOrAtTheRight) {
   RtfPageView& view = *shown.view;
   // Two cells of 2500 twips: 333 pixels, centred on the 1920 of the screen or at its right.
   const double width = 5000 / 15.0;
-  EXPECT_NEAR(rectOf(view, QStringLiteral("Midden")).left(), (1920 - width) / 2, 12);
-  EXPECT_NEAR(rectOf(view, QStringLiteral("Rechts")).left(), 1920 - width, 12);
-  EXPECT_LT(rectOf(view, QStringLiteral("Station")).left(), 12);
+  EXPECT_NEAR(RectOfText(view, QStringLiteral("Midden")).left(), (1920 - width) / 2, 12);
+  EXPECT_NEAR(RectOfText(view, QStringLiteral("Rechts")).left(), 1920 - width, 12);
+  EXPECT_LT(RectOfText(view, QStringLiteral("Station")).left(), 12);
 
   // LibreOffice's tables of 8 cm (4535 twips), centred and at the right, an empty line apart.
   ShownPage office = ShowCorpusPage(QStringLiteral("libreoffice-breaks_page"));
   RtfPageView& officeView = *office.view;
   const double officeWidth = 4535 / 15.0;
-  const QRectF centred = rectOf(officeView, QStringLiteral("Centraal"));
-  const QRectF right = rectOf(officeView, QStringLiteral("Rechterkant"));
+  const QRectF centred = RectOfText(officeView, QStringLiteral("Centraal"));
+  const QRectF right = RectOfText(officeView, QStringLiteral("Rechterkant"));
   EXPECT_NEAR(centred.left(), (1920 - officeWidth) / 2, 12);
   EXPECT_NEAR(right.left(), 1920 - officeWidth, 12);
   EXPECT_GT(right.top() - centred.bottom(), 18 + 4);
@@ -211,17 +194,17 @@ TEST(RtfWordPages, ALevelsFontNamedThroughItsAssociatedFontsIsFollowed) {
 
   // The sub-list's text starts at its hanging indent (1170 twips), not at the next default stop;
   // its tab stop at 720 lies before the marker's end and is passed.
-  const double items = rectOf(view, QStringLiteral("Hulp met")).left();
-  EXPECT_NEAR(rectOf(view, QStringLiteral("ook met")).left() - items, (1170 - 720) / 15.0, 2);
+  const double items = RectOfText(view, QStringLiteral("Hulp met")).left();
+  EXPECT_NEAR(RectOfText(view, QStringLiteral("ook met")).left() - items, (1170 - 720) / 15.0, 2);
 }
 
 TEST(RtfWordPages, ContextualSpacingLeavesNoRoomBetweenParagraphsOfOneStyle) {
   ShownPage shown = ShowCorpusPage(QStringLiteral("handmade-word_overrides"));
   RtfPageView& view = *shown.view;
-  const QRectF first = rectOf(view, QStringLiteral("Hulp met"));
-  const QRectF second = rectOf(view, QStringLiteral("ook met"));
-  const QRectF third = rectOf(view, QStringLiteral("Een vaste"));
-  const QRectF other = rectOf(view, QStringLiteral("Onze ritten"));
+  const QRectF first = RectOfText(view, QStringLiteral("Hulp met"));
+  const QRectF second = RectOfText(view, QStringLiteral("ook met"));
+  const QRectF third = RectOfText(view, QStringLiteral("Een vaste"));
+  const QRectF other = RectOfText(view, QStringLiteral("Onze ritten"));
   EXPECT_LT(second.top() - first.bottom(), 6);
   EXPECT_LT(third.top() - second.bottom(), 6);
   // A paragraph of another style keeps its space before and the list's after: 240 twips each
@@ -234,38 +217,38 @@ TEST(RtfWordPages, NestedTablesThatReachThePageWidthFitTheirOuterCells) {
   RtfPageView& view = *shown.view;
   for (const char* text :
        {"Links twee", "Midden twee", "Midden vier", "Diep twee", "Rechts twee", "Onder rechts"}) {
-    const QRectF at = rectOf(view, QString::fromUtf8(text));
+    const QRectF at = RectOfText(view, QString::fromUtf8(text));
     EXPECT_LT(at.right(), 1920) << text;
     // Drawn: light and dark both there, text and what it stands on.
-    EXPECT_GT(countPixels(shown.image, at.toRect(), [](QRgb p) { return qGray(p) > 180; }), 10)
+    EXPECT_GT(CountPixels(shown.image, at.toRect(), [](QRgb p) { return qGray(p) > 180; }), 10)
         << text;
-    EXPECT_GT(countPixels(shown.image, at.toRect(), [](QRgb p) { return qGray(p) < 60; }), 10)
+    EXPECT_GT(CountPixels(shown.image, at.toRect(), [](QRgb p) { return qGray(p) < 60; }), 10)
         << text;
   }
   // Each outer cell keeps its third of the row; the nested ones share it.
-  EXPECT_NEAR(rectOf(view, QStringLiteral("Onder midden")).left() -
-                  rectOf(view, QStringLiteral("Onder links")).left(),
+  EXPECT_NEAR(RectOfText(view, QStringLiteral("Onder midden")).left() -
+                  RectOfText(view, QStringLiteral("Onder links")).left(),
               3212 / 15.0, 8);
-  EXPECT_GT(rectOf(view, QStringLiteral("Links twee")).left(),
-            rectOf(view, QStringLiteral("Links een")).right());
-  EXPECT_LT(rectOf(view, QStringLiteral("Links twee")).right(),
-            rectOf(view, QStringLiteral("Midden een")).left());
+  EXPECT_GT(RectOfText(view, QStringLiteral("Links twee")).left(),
+            RectOfText(view, QStringLiteral("Links een")).right());
+  EXPECT_LT(RectOfText(view, QStringLiteral("Links twee")).right(),
+            RectOfText(view, QStringLiteral("Midden een")).left());
 }
 
 TEST(RtfWordPages, ADarkLogoWithoutAGroundShowsOnALightPlate) {
   ShownPage shown = ShowCorpusPage(QStringLiteral("handmade-word_nested_logo"));
   RtfPageView& view = *shown.view;
-  const QRectF above = rectOf(view, QStringLiteral("Ons logo"));
-  const QRectF below = rectOf(view, QStringLiteral("Bel ons"));
+  const QRectF above = RectOfText(view, QStringLiteral("Ons logo"));
+  const QRectF below = RectOfText(view, QStringLiteral("Bel ons"));
   // 3000 x 1500 twips, centred.
   const QRect logo(960 - 100, int(above.bottom()) + 1, 200, int(below.top() - above.bottom()) - 2);
   const int area = logo.width() * logo.height();
-  EXPECT_GT(countPixels(shown.image, logo, [](QRgb p) { return qGray(p) > 220; }), area / 2);
-  EXPECT_GT(countPixels(shown.image, logo, [](QRgb p) { return qGray(p) < 60; }), area / 20);
+  EXPECT_GT(CountPixels(shown.image, logo, [](QRgb p) { return qGray(p) > 220; }), area / 2);
+  EXPECT_GT(CountPixels(shown.image, logo, [](QRgb p) { return qGray(p) < 60; }), area / 20);
 
   // A logo whose ink shows on the black screen keeps its transparent ground.
   ShownPage yellow = ShowCorpusPage(QStringLiteral("handmade-metafile_logo"));
-  const QRectF title = rectOf(*yellow.view, QStringLiteral("Taxi Korvel"));
+  const QRectF title = RectOfText(*yellow.view, QStringLiteral("Taxi Korvel"));
   EXPECT_EQ(qGray(yellow.image.pixel(960 - 97, int(title.bottom()) + 4)), 0);
 }
 
@@ -292,12 +275,12 @@ TEST(RtfWordPages, OnlyWholeLinesShowAboveTheViewsBottomEdge) {
   const int bottom = shown.image.height();
   int cut = 0;
   for (int line = 1; line <= 80; ++line) {
-    const QRect at = rectOf(view, QStringLiteral("Regel %1").arg(line)).toRect();
+    const QRect at = RectOfText(view, QStringLiteral("Regel %1").arg(line)).toRect();
     if (at.bottom() < bottom) {
-      EXPECT_GT(countPixels(shown.image, at, light), 10) << line;
+      EXPECT_GT(CountPixels(shown.image, at, light), 10) << line;
     } else if (at.top() < bottom) {
       cut = line;
-      EXPECT_EQ(countPixels(shown.image, QRect(0, at.top(), 400, bottom - at.top()), light), 0);
+      EXPECT_EQ(CountPixels(shown.image, QRect(0, at.top(), 400, bottom - at.top()), light), 0);
     }
   }
   EXPECT_GT(cut, 0);
@@ -342,12 +325,12 @@ TEST(RtfWordPages, RowsAreAtLeastTheirHeight) {
                "\\cell\\row\\pard\\f0\\fs28 Na de tabel\\par}");
     file.close();
     ShownPage shown = ShowPageFile(path);
-    const QRectF row = rectOf(*shown.view, QStringLiteral("Hoog"));
-    const QRectF after = rectOf(*shown.view, QStringLiteral("Na de tabel"));
+    const QRectF row = RectOfText(*shown.view, QStringLiteral("Hoog"));
+    const QRectF after = RectOfText(*shown.view, QStringLiteral("Na de tabel"));
     EXPECT_GE(after.top() - row.top(), c.atLeast) << c.height;
     EXPECT_LT(after.top() - row.top(), c.below) << c.height;
     // The text stands at the top of its row, beside the second cell's.
-    EXPECT_NEAR(row.top(), rectOf(*shown.view, QStringLiteral("Twee")).top(), 1) << c.height;
+    EXPECT_NEAR(row.top(), RectOfText(*shown.view, QStringLiteral("Twee")).top(), 1) << c.height;
     EXPECT_LT(row.top(), 12) << c.height;
   }
 }

@@ -5,39 +5,14 @@
 # display comes up two minutes later the program runs as the service with its main window within a
 # minute. A stop, also during the slow wait, ends it and nothing starts it again.
 #
-# The manager runs in a mount namespace of its own, as in service_update.sh.
+# The manager runs in a mount namespace of its own (service_lib.sh).
 set -euo pipefail
-manager=$(command -v systemd || echo /lib/systemd/systemd)
-if [ -z "${KORVEL_E2E_NAMESPACE:-}" ]; then
-  if [ "$(id -u)" != 0 ] || [ ! -x "$manager" ] || ! unshare -m true 2>/dev/null; then
-    echo "SKIP: a user service manager in a private mount namespace needs root, unshare and systemd"
-    exit 77
-  fi
-  exec unshare -m --propagation private env KORVEL_E2E_NAMESPACE=1 bash "$0" "$@"
-fi
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/service_lib.sh"
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-UNIT=korvel-tv.service
-MANAGER_PID=
-
-stop_manager() {
-  if [ -n "$MANAGER_PID" ]; then
-    kill -TERM "$MANAGER_PID" 2>/dev/null || true
-    wait "$MANAGER_PID" 2>/dev/null || true
-    MANAGER_PID=
-  fi
-}
-show_logs() {
-  local file
-  for file in "$E2E_DIR/manager.log" "$E2E_DIR/install.log"; do
-    [ -s "$file" ] && { echo "--- $file"; tail -n 40 "$file"; }
-  done
-  systemctl --user status "$UNIT" --no-pager 2>/dev/null | head -n 12 || true
-}
+SERVICE_LOGS=("$E2E_DIR/install.log")
 trap 'status=$?; set +e; [ "$status" = 0 ] || show_logs >&2; stop_manager; (exit $status); e2e_cleanup' EXIT
 
-if [ -d /run/systemd ]; then mount -t tmpfs tmpfs /run/systemd; else mount -t tmpfs tmpfs /run; fi
-mkdir -p /run/systemd/system
+give_private_run_folder
 
 # The display the session will have: its number is known from the start, its server comes later.
 private_home
@@ -51,20 +26,9 @@ done
 [ -n "$number" ] || fail "no free display number"
 export DISPLAY=:$number
 
-"$manager" --user >"$E2E_DIR/manager.log" 2>&1 &
-MANAGER_PID=$!
-manager_up() { systemctl --user show-environment >/dev/null 2>&1; }
-manager_up_or_gone() { manager_up || ! kill -0 "$MANAGER_PID" 2>/dev/null; }
-wait_until 30 manager_up_or_gone || true
-manager_up || fail "systemd --user did not come up: $(tail -n 5 "$E2E_DIR/manager.log")"
+start_user_manager
 systemctl --user set-environment DISPLAY="$DISPLAY" LANG=nl_NL.UTF-8
-for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
-  [ -z "${!name:-}" ] || systemctl --user set-environment "$name=${!name}"
-done
-dropins=$HOME/.config/systemd/user/$UNIT.d
-mkdir -p "$dropins"
-printf '[Service]\nStandardOutput=append:%s\nStandardError=append:%s\n' \
-  "$E2E_DIR/program.log" "$E2E_DIR/program.log" >"$dropins/output.conf"
+pass_sanitizer_options_and_log_output
 
 PREFIX=$E2E_DIR/KorvelTV
 build=$E2E_DIR/build

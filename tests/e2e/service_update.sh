@@ -6,62 +6,28 @@
 # version running as the service again; a program that stops answering is restarted by the
 # manager's watchdog.
 #
-# The manager runs only on a system that booted with systemd (/run/systemd/system), so the run
-# gives it that in a mount namespace of its own, together with its own home and runtime folder:
-# nothing outside the run changes, and whatever it mounted goes with it.
+# The manager runs in a mount namespace of its own (service_lib.sh).
 #
 # Arguments: KorvelTV 1.0.0.0, korvel-feedcheck, KorvelTV 1.0.0.1, the updater and the release
 # packer, all test builds (their manifest URL and the updater's key come from the environment).
 set -euo pipefail
-manager=$(command -v systemd || echo /lib/systemd/systemd)
-if [ -z "${KORVEL_E2E_NAMESPACE:-}" ]; then
-  if [ "$(id -u)" != 0 ] || [ ! -x "$manager" ] || ! unshare -m true 2>/dev/null; then
-    echo "SKIP: a user service manager in a private mount namespace needs root, unshare and systemd"
-    exit 77
-  fi
-  exec unshare -m --propagation private env KORVEL_E2E_NAMESPACE=1 bash "$0" "$@"
-fi
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/service_lib.sh"
 source "$(dirname "$0")/update_lib.sh"
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 NEW_PROGRAM=$3
 UPDATER=$4
 PACK=$5
-UNIT=korvel-tv.service
-MANAGER_PID=
-
-stop_manager() {
-  if [ -n "$MANAGER_PID" ]; then
-    # The manager stops its services (the program writes its settings) before it ends.
-    kill -TERM "$MANAGER_PID" 2>/dev/null || true
-    wait "$MANAGER_PID" 2>/dev/null || true
-    MANAGER_PID=
-  fi
-}
-show_logs() {
-  local file
-  for file in "$E2E_DIR/manager.log" "$PREFIX/KorvelUpdater.log" "$E2E_DIR/install.log"; do
-    [ -s "$file" ] && { echo "--- $file"; tail -n 40 "$file"; }
-  done
-  systemctl --user status "$UNIT" --no-pager 2>/dev/null | head -n 12 || true
-}
+PREFIX=$E2E_DIR/KorvelTV
+SERVICE_LOGS=("$PREFIX/KorvelUpdater.log" "$E2E_DIR/install.log")
 trap 'status=$?; set +e; [ "$status" = 0 ] || show_logs >&2; stop_manager; stop_nginx; (exit $status); e2e_cleanup' EXIT
 
-# The manager's own runtime state lives under /run/systemd; this mount namespace gets an empty one.
-if [ -d /run/systemd ]; then mount -t tmpfs tmpfs /run/systemd; else mount -t tmpfs tmpfs /run; fi
-mkdir -p /run/systemd/system
+give_private_run_folder
 
 start_display
-PREFIX=$E2E_DIR/KorvelTV
 TITLE_1000='^Korvel® Brello - v1\.0\.0\.0$'
 TITLE_1001='^Korvel® Brello - v1\.0\.0\.1$'
 
-"$manager" --user >"$E2E_DIR/manager.log" 2>&1 &
-MANAGER_PID=$!
-manager_up() { systemctl --user show-environment >/dev/null 2>&1; }
-manager_up_or_gone() { manager_up || ! kill -0 "$MANAGER_PID" 2>/dev/null; }
-wait_until 30 manager_up_or_gone || true
-manager_up || fail "systemd --user did not come up: $(tail -n 5 "$E2E_DIR/manager.log")"
+start_user_manager
 
 main_pid() { systemctl --user show -p MainPID --value "$UNIT"; }
 service_state() { systemctl --user show -p ActiveState --value "$UNIT"; }
@@ -93,14 +59,7 @@ mkdir -p "$E2E_DIR/tmp"
 systemctl --user set-environment LANG=nl_NL.UTF-8 TMPDIR="$E2E_DIR/tmp" \
   KORVEL_UPDATER_PUBLIC_KEY="$key" \
   KORVEL_TEST_UPDATE_FILE_URL="$NGINX_URL/liveupdate/KorvelTV/Updates.txt"
-for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
-  [ -z "${!name:-}" ] || systemctl --user set-environment "$name=${!name}"
-done
-# What the program prints goes to a file of the run (there is no journal here).
-dropins=$HOME/.config/systemd/user/$UNIT.d
-mkdir -p "$dropins"
-printf '[Service]\nStandardOutput=append:%s\nStandardError=append:%s\n' \
-  "$E2E_DIR/program.log" "$E2E_DIR/program.log" >"$dropins/output.conf"
+pass_sanitizer_options_and_log_output
 
 # --- Installed as an office installs it: the service starts the program.
 build=$E2E_DIR/build

@@ -6,6 +6,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace {
 void processEventsUntil(const std::function<bool()>& done) {
@@ -47,4 +49,23 @@ ShownPage ShowPageFile(const QString& path) {
     shown.image.save(folder + u'/' + QFileInfo(path).completeBaseName() + QStringLiteral(".png"));
   }
   return shown;
+}
+
+QRectF RectOfText(RtfPageView& view, const QString& text) {
+  const QTextCursor found = view.document()->find(text, 0, QTextDocument::FindCaseSensitively);
+  EXPECT_FALSE(found.isNull()) << text.toStdString();
+  QTextCursor start(found);
+  start.setPosition(found.selectionStart());
+  const QRect first = view.cursorRect(start);
+  const QRect last = view.cursorRect(found);
+  return QRectF(first.topLeft(), QPointF(last.right(), first.bottom()));
+}
+
+int CountPixels(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& test) {
+  int count = 0;
+  const QRect inside = area & image.rect();
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    for (int x = inside.left(); x <= inside.right(); ++x)
+      if (test(image.pixel(x, y))) ++count;
+  return count;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
+#include <QRectF>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "monitor/RtfPageView.h"
@@ -20,3 +23,10 @@ struct ShownPage {
 ShownPage ShowCorpusPage(const QString& name);
 // The same for any page file, saved as <its name>.png.
 ShownPage ShowPageFile(const QString& path);
+
+// Where the text is shown in the view, in viewport pixels: from the start of its first match to
+// the end of that match's line.
+QRectF RectOfText(RtfPageView& view, const QString& text);
+
+// How many pixels of the image inside area pass test.
+int CountPixels(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& test);
