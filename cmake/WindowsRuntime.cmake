@@ -8,8 +8,10 @@ set(KORVEL_WINDOWS_DLL_DIRS
     ${KORVEL_WINDOWS_SDK_PREFIX}/qt6/bin ${KORVEL_WINDOWS_SDK_PREFIX}/curl/bin
     ${KORVEL_WINDOWS_SDK_PREFIX}/openssl/bin ${korvel_gcc_runtime_dir} ${KORVEL_MINGW_SYSROOT}/lib)
 set(KORVEL_WINDOWS_PLUGIN_DIR ${KORVEL_WINDOWS_SDK_PREFIX}/qt6/plugins)
+# For the shell scripts: a bash array and a string.
+list(JOIN KORVEL_WINDOWS_DLL_DIRS "' '" korvel_dll_dirs_words)
 file(WRITE ${CMAKE_BINARY_DIR}/windows-runtime.env
-     "KORVEL_WINDOWS_DLL_DIRS='${KORVEL_WINDOWS_DLL_DIRS}'\n"
+     "KORVEL_WINDOWS_DLL_DIRS=('${korvel_dll_dirs_words}')\n"
      "KORVEL_WINDOWS_PLUGIN_DIR='${KORVEL_WINDOWS_PLUGIN_DIR}'\n")
 
 # One Wine prefix per build folder, made on first use by the wrapper.
