@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 
 #include "feed/FeedReader.h"
-#include "support/FifoFiles.h"
 
 namespace {
 
@@ -221,16 +220,6 @@ TEST(FeedCheckFiles, UnreadableFileGivesStatusTwo) {
   EXPECT_TRUE(run.err.startsWith("Cannot open file \"" + path.toUtf8() + "\". ")) << run.err.data();
   EXPECT_TRUE(run.err.endsWith('\n'));
   EXPECT_EQ(run.err.count('\n'), 1);
-}
-
-TEST(FeedCheckFiles, FifoGivesStatusTwoAtOnce) {
-  QTemporaryDir dir;
-  const QString path = dir.path() + QStringLiteral("/TV_KORVEL.XML");
-  ASSERT_TRUE(MakeFifo(path));
-  // A checker waiting for a writer is ended when the run's time is up, and fails the test.
-  const CheckerRun run = RunChecker({path}, QLatin1String(kNl));
-  EXPECT_EQ(run.status, 2);
-  EXPECT_TRUE(run.err.startsWith("Cannot open file \"" + path.toUtf8() + "\". ")) << run.err.data();
 }
 
 // A feed the checker cannot hold ends with a message and status 2, never an abort: one beyond

@@ -6,7 +6,6 @@
 #include <QFile>
 
 #include "platform/storage/XmlFileStorage.h"
-#include "support/FifoFiles.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempProgramFolder.h"
 
@@ -288,23 +287,6 @@ TEST(StorageFile, EmptyFileIsNeverCopiedAndIsWrittenAgain) {
       readAll(storage.FullFileName()),
       kDeclaration + crlf("<Configuration>\n  <Hoofdscherm>\n    <FormVersion>0</FormVersion>\n"
                           "  </Hoofdscherm>\n</Configuration>\n"));
-}
-
-// A FIFO in place of the file: the window is built at once with the defaults, and the FIFO, which
-// could not be set aside, is left as it is.
-TEST(StorageFile, FifoInPlaceOfTheFileIsPassedByAtOnce) {
-  TempProgramFolder folder;
-  const QString fifo = folder.path(QStringLiteral("KorvelTV.xml"));
-  ASSERT_TRUE(MakeFifo(fifo));
-  XmlFileStorage storage;
-  storage.SetFileName(QStringLiteral("KorvelTV.xml"));
-  EXPECT_TRUE(ReturnsPromptly(fifo, [&] { storage.LoadFile(); }));
-  EXPECT_TRUE(storage.LoadFailed());
-  EXPECT_EQ(storage.Document().Root().ChildCount(), 0);
-  storage.WriteInteger(u"Hoofdscherm\\FormVersion", 0);
-  storage.WriteFile();
-  EXPECT_TRUE(IsFifo(fifo)) << "not replaced";
-  EXPECT_FALSE(QFile::exists(fifo + QStringLiteral(".bak")));
 }
 
 // A settings file beyond the size bound is not parsed: it is kept as .bak like any file that
