@@ -86,6 +86,14 @@ korvel_install_windows_deps() {
   korvel_install_packages "${KORVEL_WINDOWS_PACKAGES[@]}" "${KORVEL_RUNTIME_PACKAGES[@]}"
 }
 
+# Remaking the Windows SDK from Debian's source packages (scripts/build-windows-sdk) only:
+# dpkg-dev unpacks them; OpenSSL's build is Perl and make.
+KORVEL_WINDOWS_SDK_PACKAGES=(dpkg-dev make perl)
+
+korvel_install_windows_sdk_deps() {
+  korvel_install_packages "${KORVEL_WINDOWS_PACKAGES[@]}" "${KORVEL_WINDOWS_SDK_PACKAGES[@]}"
+}
+
 # Packages of the given list that are not installed, one a line.
 korvel_missing_packages() {
   local package
