@@ -40,6 +40,9 @@ CheckerRun RunChecker(const QStringList& args, const QString& lang) {
   return run;
 }
 
+// A path as the checker's messages show it: with the system's own separators.
+QByteArray Shown(const QString& path) { return QDir::toNativeSeparators(path).toUtf8(); }
+
 QByteArray Golden(const char* name) {
   if (*name == '\0') return {};
   QFile file(kData + QLatin1String(name));
@@ -217,7 +220,7 @@ TEST(FeedCheckFiles, UnreadableFileGivesStatusTwo) {
   const CheckerRun run = RunChecker({path}, QLatin1String(kNl));
   EXPECT_EQ(run.status, 2);
   EXPECT_TRUE(run.out.isEmpty());
-  EXPECT_TRUE(run.err.startsWith("Cannot open file \"" + path.toUtf8() + "\". ")) << run.err.data();
+  EXPECT_TRUE(run.err.startsWith("Cannot open file \"" + Shown(path) + "\". ")) << run.err.data();
   EXPECT_TRUE(run.err.endsWith('\n'));
   EXPECT_EQ(run.err.count('\n'), 1);
 }
@@ -233,7 +236,7 @@ TEST(FeedCheckFiles, FeedTooLargeToHoldGivesStatusTwo) {
   file.close();
   CheckerRun run = RunChecker({path}, QLatin1String(kNl));
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, "Cannot read file \"" + path.toUtf8() + "\". File too large\n")
+  EXPECT_EQ(run.err, "Cannot read file \"" + Shown(path) + "\". File too large\n")
       << run.err.data();
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -248,7 +251,7 @@ TEST(FeedCheckFiles, FeedTooLargeToHoldGivesStatusTwo) {
   EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(process.exitCode(), 2);
   const QByteArray err = process.readAllStandardError();
-  EXPECT_TRUE(err.startsWith("Cannot read file \"" + path.toUtf8() + "\". ")) << err.data();
+  EXPECT_TRUE(err.startsWith("Cannot read file \"" + Shown(path) + "\". ")) << err.data();
 #endif
 }
 
