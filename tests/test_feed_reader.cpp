@@ -14,7 +14,6 @@
 #include "feed/FeedFileError.h"
 #include "feed/FeedReader.h"
 #include "feed/RideBlocks.h"
-#include "support/FifoFiles.h"
 #include "support/TempProgramFolder.h"
 
 namespace {
@@ -468,25 +467,6 @@ TEST(ReadFeed, FeedLargerThanTheBoundIsNotRead) {
                                    .arg(QDir::toNativeSeparators(path)));
   }
   EXPECT_EQ(table.RecordCount(), 0);
-}
-
-// A FIFO in the feed's place (no writer): an error at once, never a wait for a writer.
-TEST(ReadFeed, FifoInPlaceOfTheFeedRaisesAtOnce) {
-  TempProgramFolder folder;
-  const QString path = folder.path(QStringLiteral("KorvelTV/XML/TV_KORVEL.XML"));
-  ASSERT_TRUE(MakeFifo(path));
-  QString message;
-  EXPECT_TRUE(ReturnsPromptly(path, [&] {
-    Brello table;
-    try {
-      ReadFeedIntoTable(path, table, kNl);
-    } catch (const FeedFileError& error) {
-      message = error.message();
-    }
-  }));
-  EXPECT_TRUE(message.startsWith(
-      QStringLiteral("Cannot open file \"%1\". ").arg(QDir::toNativeSeparators(path))))
-      << message.toStdString();
 }
 
 }  // namespace

@@ -20,7 +20,6 @@
 #include "pages/RtfBlockProperties.h"
 #include "pages/RtfDocumentBuilder.h"
 #include "pages/RtfReader.h"
-#include "support/FifoFiles.h"
 
 namespace {
 const QString kData = QStringLiteral(KORVEL_TEST_DATA "/rtf/");
@@ -466,23 +465,6 @@ TEST(RtfPageFile, AMissingOrUnreadableFileRaisesAnError) {
   QTemporaryDir dir;
   EXPECT_THROW(LoadPageFile(dir.filePath("TV_KORVEL_PUB_1.RTF"), doc), KorvelError);
   EXPECT_THROW(LoadPageFile(dir.path(), doc), KorvelError);
-}
-
-// A FIFO page (no writer) is a page that cannot be loaded, at once.
-TEST(RtfPageFile, AFifoRaisesAnErrorAtOnce) {
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("TV_KORVEL_PUB_1.RTF"));
-  ASSERT_TRUE(MakeFifo(path));
-  bool raised = false;
-  EXPECT_TRUE(ReturnsPromptly(path, [&] {
-    QTextDocument doc;
-    try {
-      LoadPageFile(path, doc);
-    } catch (const KorvelError&) {
-      raised = true;
-    }
-  }));
-  EXPECT_TRUE(raised);
 }
 
 TEST(RtfReader, PicturesBeyondTheSizeCapAreLeftOut) {

@@ -11,8 +11,8 @@
 #include "common/LeftOverTemporaries.h"
 #include "platform/SafeFileIO.h"
 #include "shell/SettingsFiles.h"
-#include "support/FifoFiles.h"
-#include "support/FileSizeLimit.h"
+#include "support/FifoFiles_unix.h"
+#include "support/FileSizeLimit_unix.h"
 #include "support/StorageTestFiles.h"
 
 namespace {

@@ -6,8 +6,6 @@
 #include <QFile>
 
 #include "storage/XmlFileStorage.h"
-#include "support/FifoFiles.h"
-#include "support/FileSizeLimit.h"
 #include "support/TempProgramFolder.h"
 
 // File bytes print as text, so a difference in a golden comparison reads at a glance.
@@ -198,79 +196,6 @@ TEST(StorageFile, WriteReplacesTheFileWithoutLeavingTemporaryFiles) {
   EXPECT_EQ(entries, QStringList{QStringLiteral("KorvelTV.xml")});
 }
 
-namespace {
-// A settings file well above the size limits below, as the layout file is.
-QByteArray LargeSettingsFile(const char* marker) {
-  QByteArray text = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<Configuration>\r\n";
-  for (int i = 0; i < 300; ++i)
-    text += "  <Item" + QByteArray::number(i) + ">" + marker + "</Item" + QByteArray::number(i) +
-            ">\r\n";
-  return text + "</Configuration>\r\n";
-}
-
-QStringList FilesIn(const TempProgramFolder& folder) {
-  return QDir(folder.path(QString())).entryList(QDir::Files | QDir::System | QDir::Hidden);
-}
-}  // namespace
-
-// A full disk at the end of a run: both files keep what the previous run wrote, whether the room
-// ends before the first byte or inside the file.
-TEST(StorageFile, FullDiskAtTheEndLeavesBothSettingsFilesWhole) {
-  for (const rlim_t limit : {rlim_t(0), rlim_t(4096)}) {
-    TempProgramFolder folder;
-    const QStringList names = {QStringLiteral("KorvelTV.xml"),
-                               QStringLiteral("KorvelTVTitels.xml")};
-    for (const QString& name : names) folder.write(name, LargeSettingsFile("oud"));
-    for (const QString& name : names) {
-      XmlFileStorage storage;
-      storage.SetFileName(name);
-      storage.LoadFile();
-      ASSERT_FALSE(storage.LoadFailed());
-      for (int i = 0; i < 300; ++i)
-        storage.WriteString(QStringLiteral("Item%1").arg(i), QStringLiteral("nieuw"));
-      WithFileSizeLimit(limit, [&] {
-        storage.WriteFile();
-        return 0;
-      });
-      EXPECT_EQ(readAll(storage.FullFileName()), LargeSettingsFile("oud")) << limit;
-    }
-    EXPECT_EQ(FilesIn(folder), names) << "no temporary file stays behind";
-  }
-}
-
-TEST(StorageFile, FullDiskWithoutOlderFilesLeavesNoEmptyFile) {
-  TempProgramFolder folder;
-  XmlFileStorage storage;
-  storage.SetFileName(QStringLiteral("KorvelTVTitels.xml"));
-  storage.LoadFile();
-  storage.WriteInteger(u"TVMonitor\\FormVersion", 0);
-  WithFileSizeLimit(0, [&] {
-    storage.WriteFile();
-    return 0;
-  });
-  EXPECT_TRUE(FilesIn(folder).isEmpty());
-}
-
-// The copy of an unreadable file is made whole or not at all: an older copy is never replaced by
-// a cut one, and a file that could not be copied is never overwritten.
-TEST(StorageFile, CopyOfAnUnreadableFileIsNeverPartial) {
-  TempProgramFolder folder;
-  const QByteArray broken = LargeSettingsFile("oud").replace("</Configuration>", "");
-  folder.write(QStringLiteral("KorvelTV.xml"), broken);
-  folder.write(QStringLiteral("KorvelTV.xml.bak"), "an older copy");
-  XmlFileStorage storage;
-  storage.SetFileName(QStringLiteral("KorvelTV.xml"));
-  WithFileSizeLimit(4096, [&] {
-    storage.LoadFile();
-    return 0;
-  });
-  EXPECT_TRUE(storage.LoadFailed());
-  EXPECT_EQ(readAll(folder.path(QStringLiteral("KorvelTV.xml.bak"))), "an older copy");
-  storage.WriteInteger(u"Hoofdscherm\\FormVersion", 0);
-  storage.WriteFile();
-  EXPECT_EQ(readAll(storage.FullFileName()), broken);
-}
-
 // An empty file (what a full disk left behind in earlier versions) has nothing to keep: it never
 // replaces an older copy, and the end of the run writes the settings again.
 TEST(StorageFile, EmptyFileIsNeverCopiedAndIsWrittenAgain) {
@@ -288,23 +213,6 @@ TEST(StorageFile, EmptyFileIsNeverCopiedAndIsWrittenAgain) {
       readAll(storage.FullFileName()),
       kDeclaration + crlf("<Configuration>\n  <Hoofdscherm>\n    <FormVersion>0</FormVersion>\n"
                           "  </Hoofdscherm>\n</Configuration>\n"));
-}
-
-// A FIFO in place of the file: the window is built at once with the defaults, and the FIFO, which
-// could not be set aside, is left as it is.
-TEST(StorageFile, FifoInPlaceOfTheFileIsPassedByAtOnce) {
-  TempProgramFolder folder;
-  const QString fifo = folder.path(QStringLiteral("KorvelTV.xml"));
-  ASSERT_TRUE(MakeFifo(fifo));
-  XmlFileStorage storage;
-  storage.SetFileName(QStringLiteral("KorvelTV.xml"));
-  EXPECT_TRUE(ReturnsPromptly(fifo, [&] { storage.LoadFile(); }));
-  EXPECT_TRUE(storage.LoadFailed());
-  EXPECT_EQ(storage.Document().Root().ChildCount(), 0);
-  storage.WriteInteger(u"Hoofdscherm\\FormVersion", 0);
-  storage.WriteFile();
-  EXPECT_TRUE(IsFifo(fifo)) << "not replaced";
-  EXPECT_FALSE(QFile::exists(fifo + QStringLiteral(".bak")));
 }
 
 // A settings file beyond the size bound is not parsed: it is kept as .bak like any file that

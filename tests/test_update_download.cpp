@@ -18,7 +18,7 @@
 #include <functional>
 
 #include "common/ProgramFolder.h"
-#include "support/FileSizeLimit.h"
+#include "support/FileSizeLimit_unix.h"
 #include "support/TestServers.h"
 #include "ui/MessageDialog.h"
 #include "update/DownloadProcedure.h"

@@ -56,6 +56,15 @@ KORVEL_TEST_PACKAGES=(
 # committed results and never need these.
 KORVEL_CORPUS_PACKAGES=(libreoffice-writer-nogui abiword poppler-utils python3)
 
+# The Windows build on this machine (scripts/build-windows): MinGW-w64 with the thread model the
+# SDK's Qt was built with, zlib for it, Qt's host tools (moc, rcc, uic) of the SDK's version,
+# GoogleTest's sources for the Windows test programs, Wine to run them and xz for the SDK archive.
+KORVEL_WINDOWS_PACKAGES=(
+  cmake ninja-build xz-utils
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
+  qt6-base-dev qt6-base-dev-tools googletest wine64
+)
+
 korvel_install_deps() {
   korvel_install_packages "${KORVEL_BUILD_PACKAGES[@]}" "${KORVEL_LIBRARY_PACKAGES[@]}" \
     "${KORVEL_RUNTIME_PACKAGES[@]}"
@@ -78,6 +87,20 @@ korvel_install_test_deps() {
   korvel_install_packages "${KORVEL_BUILD_PACKAGES[@]}" "${KORVEL_LIBRARY_PACKAGES[@]}" \
     "${KORVEL_RUNTIME_PACKAGES[@]}" \
     "${KORVEL_TEST_PACKAGES[@]}"
+}
+
+# The Windows test programs ask for the Windows fonts by name too: the runtime set's fonts stand
+# in for them under Wine.
+korvel_install_windows_deps() {
+  korvel_install_packages "${KORVEL_WINDOWS_PACKAGES[@]}" "${KORVEL_RUNTIME_PACKAGES[@]}"
+}
+
+# Remaking the Windows SDK from Debian's source packages (scripts/build-windows-sdk) only:
+# dpkg-dev unpacks them; OpenSSL's build is Perl and make.
+KORVEL_WINDOWS_SDK_PACKAGES=(dpkg-dev make perl)
+
+korvel_install_windows_sdk_deps() {
+  korvel_install_packages "${KORVEL_WINDOWS_PACKAGES[@]}" "${KORVEL_WINDOWS_SDK_PACKAGES[@]}"
 }
 
 # Packages of the given list that are not installed, one a line.

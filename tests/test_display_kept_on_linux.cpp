@@ -377,4 +377,4 @@ TEST(ScreenSaverInhibitor, NothingBreaksWithoutABus) {
 
 }  // namespace
 
-#include "test_display_kept_on.moc"
+#include "test_display_kept_on_linux.moc"
