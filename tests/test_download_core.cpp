@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
 
@@ -42,21 +43,22 @@ QByteArray ReadBytes(const QString& path) {
 // Points the local application-data folder at a temporary one for the lifetime of the object.
 class DataHome {
  public:
-  DataHome() : previous_(qgetenv("XDG_DATA_HOME")) {
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir_.path()));
+  // Qt's test mode gives the user's data folder a place of its own, on every system.
+  DataHome() {
+    QStandardPaths::setTestModeEnabled(true);
+    root_ = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    QDir(root_).removeRecursively();
+    QDir().mkpath(root_);
   }
   ~DataHome() {
-    if (previous_.isEmpty())
-      qunsetenv("XDG_DATA_HOME");
-    else
-      qputenv("XDG_DATA_HOME", previous_);
+    QDir(root_).removeRecursively();
+    QStandardPaths::setTestModeEnabled(false);
   }
-  QString path(const QString& relative) const { return dir_.path() + u'/' + relative; }
-  void mkdir(const QString& relative) const { QDir(dir_.path()).mkpath(relative); }
+  QString path(const QString& relative) const { return root_ + u'/' + relative; }
+  void mkdir(const QString& relative) const { QDir(root_).mkpath(relative); }
 
  private:
-  QTemporaryDir dir_;
-  QByteArray previous_;
+  QString root_;
 };
 
 }  // namespace

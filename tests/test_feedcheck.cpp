@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "feed/FeedReader.h"
@@ -34,10 +35,22 @@ CheckerRun RunChecker(const QStringList& args, const QString& lang) {
   process.start(kChecker, args);
   EXPECT_TRUE(process.waitForFinished(30000)) << "checker did not finish";
   CheckerRun run;
-  run.out = process.readAllStandardOutput();
-  run.err = process.readAllStandardError();
+  // Lines end as the system ends them in a console: CR LF on Windows.
+  run.out = process.readAllStandardOutput().replace("\r\n", "\n");
+  run.err = process.readAllStandardError().replace("\r\n", "\n");
   run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
   return run;
+}
+
+// Windows takes the regional settings from the user's profile, not from LANG: there a run under
+// other regional settings than the test's own cannot be made.
+bool CanRunUnder(const char* lang) {
+#ifdef Q_OS_WIN
+  return qEnvironmentVariable("LANG") == QLatin1String(lang);
+#else
+  Q_UNUSED(lang);
+  return true;
+#endif
 }
 
 // A path as the checker's messages show it: with the system's own separators.
@@ -64,6 +77,7 @@ class FeedCheck : public ::testing::TestWithParam<Case> {};
 
 TEST_P(FeedCheck, PrintsRidesErrorAndStatus) {
   const Case& c = GetParam();
+  if (!CanRunUnder(c.lang)) GTEST_SKIP() << "the regional settings are the Windows user's";
   const CheckerRun run = RunChecker({kData + QLatin1String(c.feed)}, QLatin1String(c.lang));
   EXPECT_EQ(run.out, Golden(c.expectedOut));
   EXPECT_EQ(run.err, QByteArray(c.expectedErr));
@@ -159,6 +173,7 @@ class FeedCheckWarnings : public ::testing::TestWithParam<WarningCase> {};
 
 TEST_P(FeedCheckWarnings, NamesWhatTheDisplayPassesOver) {
   const WarningCase& c = GetParam();
+  if (!CanRunUnder(c.lang)) GTEST_SKIP() << "the regional settings are the Windows user's";
   const CheckerRun run = RunChecker({kCheckData + QLatin1String(c.feed)}, QLatin1String(c.lang));
   EXPECT_EQ(run.err, QByteArray(c.expectedErr));
   EXPECT_EQ(run.status, c.status);
@@ -242,6 +257,9 @@ TEST(FeedCheckFiles, FeedTooLargeToHoldGivesStatusTwo) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "an address space limit and the address sanitizer do not go together";
 #else
+  // The limit is set by a Unix shell, which a Windows test has not.
+  if (QStandardPaths::findExecutable(QStringLiteral("bash")).isEmpty())
+    GTEST_SKIP() << "no shell to set an address space limit";
   ASSERT_TRUE(file.resize(qint64(900) << 20));
   QProcess process;
   process.start(QStringLiteral("bash"),

@@ -1,75 +1,65 @@
 #include "pages/RtfCodePages.h"
 
-#include <QStringDecoder>
 #include <mutex>
 #include <unordered_map>
 
 #include "pages/RtfCharsets.h"
+#include "platform/CodePageConverter.h"
 
 namespace {
 struct Converter {
   int codePage;
-  const char* name;
+  CodePageName name;
 };
 
-// ICU's names. The Mac pages that ICU lacks read as the page whose letters stand on the same
-// bytes: Mac Japanese, Korean and Chinese as their Windows pages, Mac Hebrew and Arabic as the
-// ISO ones, Mac Thai as Windows' Thai.
+// ICU's names and Windows' numbers. The Mac pages that ICU lacks read as the page whose letters
+// stand on the same bytes: Mac Japanese, Korean and Chinese as their Windows pages, Mac Hebrew and
+// Arabic as the ISO ones, Mac Thai as Windows' Thai.
 constexpr Converter kConverters[] = {
-    {874, "windows-874"},
-    {932, "Shift_JIS"},
-    {936, "windows-936"},
-    {949, "windows-949"},
-    {950, "windows-950"},
-    {1250, "windows-1250"},
-    {1251, "windows-1251"},
-    {1252, "windows-1252"},
-    {1253, "windows-1253"},
-    {1254, "windows-1254"},
-    {1255, "windows-1255"},
-    {1256, "windows-1256"},
-    {1257, "windows-1257"},
-    {1258, "windows-1258"},
-    {437, "ibm-437"},
-    {850, "ibm-850"},
-    {10000, "macintosh"},
-    {10001, "Shift_JIS"},
-    {10002, "windows-950"},
-    {10003, "windows-949"},
-    {10004, "ISO-8859-6"},
-    {10005, "ISO-8859-8"},
-    {10006, "x-mac-greek"},
-    {10007, "x-mac-cyrillic"},
-    {10008, "windows-936"},
-    {10021, "windows-874"},
-    {10029, "x-mac-centraleurroman"},
-    {10081, "x-mac-turkish"},
-    {kRtfSymbolCodePage, "ISO-8859-1"},
+    {874, {"windows-874", 874}},
+    {932, {"Shift_JIS", 932}},
+    {936, {"windows-936", 936}},
+    {949, {"windows-949", 949}},
+    {950, {"windows-950", 950}},
+    {1250, {"windows-1250", 1250}},
+    {1251, {"windows-1251", 1251}},
+    {1252, {"windows-1252", 1252}},
+    {1253, {"windows-1253", 1253}},
+    {1254, {"windows-1254", 1254}},
+    {1255, {"windows-1255", 1255}},
+    {1256, {"windows-1256", 1256}},
+    {1257, {"windows-1257", 1257}},
+    {1258, {"windows-1258", 1258}},
+    {437, {"ibm-437", 437}},
+    {850, {"ibm-850", 850}},
+    {10000, {"macintosh", 10000}},
+    {10001, {"Shift_JIS", 932}},
+    {10002, {"windows-950", 950}},
+    {10003, {"windows-949", 949}},
+    {10004, {"ISO-8859-6", 28596}},
+    {10005, {"ISO-8859-8", 28598}},
+    {10006, {"x-mac-greek", 10006}},
+    {10007, {"x-mac-cyrillic", 10007}},
+    {10008, {"windows-936", 936}},
+    {10021, {"windows-874", 874}},
+    {10029, {"x-mac-centraleurroman", 10029}},
+    {10081, {"x-mac-turkish", 10081}},
+    {kRtfSymbolCodePage, {"ISO-8859-1", 28591}},
 };
 
-// What a converter makes of a few bytes as one character; 0 when they are not one.
-char16_t decodeOne(const char* converter, QByteArrayView bytes, bool* incomplete = nullptr) {
-  QStringDecoder decoder(converter);
-  const QString text = decoder(bytes);
-  if (incomplete != nullptr) *incomplete = text.isEmpty() && !decoder.hasError();
-  if (decoder.hasError() || text.size() != 1) return 0;
-  const char16_t c = text.front().unicode();
-  // ICU marks bytes the page leaves undefined with its substitute or a private-use character.
-  if (c == u'\uFFFD' || c == 0x1A || (c >= 0xF700 && c <= 0xF8FF)) return 0;
-  return c;
-}
 }  // namespace
 
-RtfCodePage::RtfCodePage(int number, const char* converter) : number_(number) {
+RtfCodePage::RtfCodePage(int number, const CodePageName& converter) : number_(number) {
   for (int b = 0; b < 256; ++b) {
     const char lead = char(b);
     bool incomplete = false;
-    bytes_[size_t(b)] = b < 0x80 ? char16_t(b) : decodeOne(converter, {&lead, 1}, &incomplete);
+    bytes_[size_t(b)] =
+        b < 0x80 ? char16_t(b) : DecodeOneCharacter(converter, {&lead, 1}, &incomplete);
     if (!incomplete) continue;
     auto row = std::make_unique<Row>();
     for (int trail = 0x40; trail < 256; ++trail) {
       const char pair[2] = {lead, char(trail)};
-      (*row)[size_t(trail)] = decodeOne(converter, {pair, 2});
+      (*row)[size_t(trail)] = DecodeOneCharacter(converter, {pair, 2});
     }
     rows_[size_t(b)] = std::move(row);
   }

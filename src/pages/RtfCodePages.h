@@ -4,9 +4,11 @@
 #include <array>
 #include <memory>
 
+struct CodePageName;
+
 // The code pages that RTF text bytes (\'hh and plain 8-bit text) are written in, decoded by the
-// system's converters (ICU, through Qt). Files name them through \ansicpgN and per font through
-// \fcharsetN or \cpgN.
+// system's converters (platform/CodePageConverter.h). Files name them through \ansicpgN and per
+// font through \fcharsetN or \cpgN.
 class RtfCodePage {
  public:
   // The page, made once for the whole program; a page this program cannot read is Windows-1252.
@@ -24,7 +26,7 @@ class RtfCodePage {
 
  private:
   using Row = std::array<char16_t, 256>;
-  RtfCodePage(int number, const char* converter);
+  RtfCodePage(int number, const CodePageName& converter);
 
   int number_;
   Row bytes_{};
