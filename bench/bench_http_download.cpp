@@ -12,7 +12,6 @@
 //     it and with CRC-32, and the lateness of a 10 ms timer from the start to that box.
 // Usage: bench_http_download [megabytes=200] [runs=3] [idle seconds=10]
 // Run it under the platform the program uses (xvfb-run for X11): the dialog is really painted.
-#include <sys/resource.h>
 #include <zlib.h>
 
 #include <QApplication>
@@ -28,6 +27,7 @@
 #include <tuple>
 #include <vector>
 
+#include "ProcessUsage_unix.h"
 #include "common/ProgramFolder.h"
 #include "http/THttpCli.h"
 #include "support/TestServers.h"
@@ -42,12 +42,9 @@ struct Usage {
   double cpuSeconds;
 };
 
-Usage Now(int who = RUSAGE_SELF) {
-  rusage usage{};
-  getrusage(who, &usage);
-  return {usage.ru_nvcsw,
-          static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-              static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6};
+Usage Now(bool children = false) {
+  const ProcessUsage usage = UsageOf(children);
+  return {usage.voluntarySwitches, usage.cpuSeconds};
 }
 
 double ClientSeconds(const QString& url, const QString& target, qint64 size,
@@ -231,9 +228,9 @@ int main(int argc, char** argv) {
   for (int run = 0; run < runs; ++run) {
     // Each writes a new file: truncating the last run's file would be charged to curl alone.
     QFile::remove(target);
-    const Usage children = Now(RUSAGE_CHILDREN);
+    const Usage children = Now(true);
     curl.seconds.push_back(CurlSeconds(url, target, size));
-    curl.cpuSeconds += Now(RUSAGE_CHILDREN).cpuSeconds - children.cpuSeconds;
+    curl.cpuSeconds += Now(true).cpuSeconds - children.cpuSeconds;
     for (auto [series, type, digest] : {std::tuple(&withSha1, THashType::SHA1, sha1),
                                         std::tuple(&withCrc, THashType::CRC32, crc)}) {
       const Usage self = Now();

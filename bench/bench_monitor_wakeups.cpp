@@ -4,7 +4,6 @@
 // Usage: bench_monitor_wakeups [seconds]   (default 60)
 // Reports voluntary context switches per second (each one a sleep of the process's threads
 // ending in a wake-up) and the event loop's own wake-ups per second.
-#include <sys/resource.h>
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -14,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ProcessUsage_unix.h"
 #include "feed/RideDisplay.h"
 #include "monitor/TTVMonitor.h"
 
@@ -27,17 +27,9 @@ class BenchSettings : public CycleSettings {
   int BrelloPubUpdatePosition() const override { return 15; }
 };
 
-long VoluntarySwitches() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_nvcsw;
-}
+long VoluntarySwitches() { return UsageOf().voluntarySwitches; }
 
-long InvoluntarySwitches() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_nivcsw;
-}
+long InvoluntarySwitches() { return UsageOf().involuntarySwitches; }
 
 void RunFor(int milliseconds) {
   QEventLoop loop;
