@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -264,11 +265,12 @@ TEST(RtfPage, KeptPagesHoldNoMorePictureBytesThanAllowed) {
     if (!roomy) view.CachedPictureBytes = 1;
     view.ShowPage(withPicture);
     processEventsUntil([&view] { return !view.PicturesPending(); });
-    QTextDocument* first = view.document();
+    const QPointer<QTextDocument> first = view.document();
     view.ShowPage(plain);
     view.ShowPage(withPicture);
-    // Kept: the same document; dropped for its picture's bytes: built anew.
-    EXPECT_EQ(view.document() == first, roomy);
+    // Kept: the same document; dropped for its picture's bytes: built anew (a new document may
+    // take the place in memory of the one that went).
+    EXPECT_EQ(!first.isNull() && view.document() == first.data(), roomy);
   }
 }
 
