@@ -28,10 +28,10 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/ProgramFolder.h"
-#include "platform/http/THttpCli.h"
-#include "platform/ui/MessageDialog.h"
+#include "common/ProgramFolder.h"
+#include "http/THttpCli.h"
 #include "support/TestServers.h"
+#include "ui/MessageDialog.h"
 #include "update/DownloadProcedure.h"
 #include "update/TVexaAppUpdateNotifyBox.h"
 

@@ -18,12 +18,12 @@
 #include <cstdlib>
 #include <memory>
 
+#include "common/ProgramFolder.h"
 #include "monitor/TTVMonitor.h"
-#include "platform/ProgramFolder.h"
-#include "platform/ui/MessageDialog.h"
 #include "shell/HoofdschermCycleSettings.h"
 #include "shell/THoofdscherm.h"
 #include "shell/TVMonitorStorage.h"
+#include "ui/MessageDialog.h"
 
 namespace {
 constexpr int kRides = 200;

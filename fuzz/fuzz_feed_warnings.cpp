@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/KorvelError.h"
 #include "feed/Brello.h"
 #include "feed/FeedReader.h"
 #include "feed/FeedWarnings.h"
-#include "platform/KorvelError.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const QLocale locales[] = {QLocale(QStringLiteral("nl_NL")),

@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "common/KorvelError.h"
+#include "common/TextEncodings.h"
 #include "monitor/core/GridLayoutStorage.h"
-#include "platform/KorvelError.h"
-#include "platform/TextEncodings.h"
-#include "platform/storage/StorageValues.h"
-#include "platform/storage/XmlFileStorage.h"
-#include "platform/storage/XmlReader.h"
-#include "platform/storage/XmlWriter.h"
+#include "storage/StorageValues.h"
+#include "storage/XmlFileStorage.h"
+#include "storage/XmlReader.h"
+#include "storage/XmlWriter.h"
 
 namespace {
 void readAsLayout(const XmlNode& element) {

@@ -1,4 +1,4 @@
-#include "platform/BuildConfig.h"
+#include "common/BuildConfig.h"
 
 #include <QByteArray>
 #include <QtGlobal>

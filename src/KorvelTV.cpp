@@ -4,15 +4,15 @@
 
 #include <QThreadPool>
 
-#include "platform/LeftOverTemporaries.h"
-#include "platform/ProgramFolder.h"
+#include "common/LeftOverTemporaries.h"
+#include "common/ProgramFolder.h"
+#include "common/SingleInstanceLock.h"
+#include "platform/EndRequests.h"
 #include "platform/ServiceNotify.h"
-#include "platform/SingleInstanceLock.h"
-#include "platform/UnixSignals.h"
-#include "platform/ui/KorvelApplication.h"
-#include "platform/ui/SingleInstanceChannel.h"
 #include "shell/KorvelProgram.h"
 #include "shell/SettingsFiles.h"
+#include "ui/KorvelApplication.h"
+#include "ui/SingleInstanceChannel.h"
 #include "updater/core/InterruptedInstall.h"
 
 int main(int argc, char** argv) {

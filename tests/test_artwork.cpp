@@ -2,7 +2,7 @@
 
 #include <QImage>
 
-#include "platform/ui/Artwork.h"
+#include "ui/Artwork.h"
 
 namespace {
 

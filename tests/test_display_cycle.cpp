@@ -9,10 +9,10 @@
 #include <new>
 #include <stdexcept>
 
+#include "common/KorvelError.h"
 #include "feed/Brello.h"
 #include "monitor/core/DisplayCycle.h"
 #include "pages/RtfReader.h"
-#include "platform/KorvelError.h"
 #include "support/CycleSettingsStandIn.h"
 #include "support/FifoFiles.h"
 #include "support/TempProgramFolder.h"

@@ -116,7 +116,7 @@ TEST(ScreenSaverInhibitor, ResetDueBeforeTheNextWakeUpIsMadeNow) {
        {Case{1, 998, true}, Case{1, 100, false}, Case{600, 998, false}, Case{0, 998, false}}) {
     SCOPED_TRACE(::testing::Message() << c.timeoutSeconds << " s, " << c.nextWakeUpMs << " ms");
     ScreenSaverInhibitor inhibitor;
-    inhibitor.UseBusForTesting(QDBusConnection(QStringLiteral("no bus")));
+    inhibitor.UseBusForTesting(QStringLiteral("no bus"));
     int resets = 0;
     inhibitor.UseX11ResetForTesting([&](int* timeoutSeconds) {
       ++resets;
@@ -238,7 +238,8 @@ class SessionServiceTest : public ::testing::Test {
 
 TEST_F(SessionServiceTest, InhibitIsHeldThroughTheSessionServiceAndReleased) {
   ScreenSaverInhibitor inhibitor;
-  inhibitor.UseBusForTesting(QDBusConnection::connectToBus(address_, QStringLiteral("client")));
+  inhibitor.UseBusForTesting(
+      QDBusConnection::connectToBus(address_, QStringLiteral("client")).name());
   inhibitor.Start();
   EXPECT_EQ(inhibitor.CurrentMethod(), ScreenSaverInhibitor::Method::ScreenSaverService);
   EXPECT_EQ(fake_.inhibits, 1);
@@ -258,7 +259,8 @@ TEST_F(SessionServiceTest, BusWithoutTheServiceFallsBack) {
   ASSERT_TRUE(QDBusConnection(QStringLiteral("service"))
                   .unregisterService(QStringLiteral("org.freedesktop.ScreenSaver")));
   ScreenSaverInhibitor inhibitor;
-  inhibitor.UseBusForTesting(QDBusConnection::connectToBus(address_, QStringLiteral("client")));
+  inhibitor.UseBusForTesting(
+      QDBusConnection::connectToBus(address_, QStringLiteral("client")).name());
   inhibitor.Start();
   EXPECT_TRUE(inhibitor.Held());
   EXPECT_NE(inhibitor.CurrentMethod(), ScreenSaverInhibitor::Method::ScreenSaverService);
@@ -274,7 +276,7 @@ TEST_F(SessionServiceTest, GnomeSessionIsAskedFirstWithTheIdleFlag) {
   TTVMonitor monitor(settings);
   monitor.Cycle.Timer1.stop();
   monitor.Cycle.Inter.stop();
-  monitor.KeptOn.Inhibitor.UseBusForTesting(Client());
+  monitor.KeptOn.Inhibitor.UseBusForTesting(Client().name());
 
   for (int showing = 0; showing < 2; ++showing) {
     SCOPED_TRACE(showing);
@@ -302,7 +304,7 @@ TEST_F(SessionServiceTest, ScreenSaverServiceWhenGnomeSessionIsAbsent) {
   TTVMonitor monitor(settings);
   monitor.Cycle.Timer1.stop();
   monitor.Cycle.Inter.stop();
-  monitor.KeptOn.Inhibitor.UseBusForTesting(Client());
+  monitor.KeptOn.Inhibitor.UseBusForTesting(Client().name());
   monitor.show();
   EXPECT_EQ(monitor.KeptOn.Inhibitor.CurrentMethod(),
             ScreenSaverInhibitor::Method::ScreenSaverService);
@@ -317,7 +319,7 @@ TEST_F(SessionServiceTest, ScreenSaverServiceWhenGnomeSessionIsAbsent) {
 TEST_F(SessionServiceTest, BusGoneWhileHeldBreaksNothing) {
   OfferGnomeSession();
   ScreenSaverInhibitor inhibitor;
-  inhibitor.UseBusForTesting(Client());
+  inhibitor.UseBusForTesting(Client().name());
   inhibitor.Start();
   ASSERT_EQ(inhibitor.CurrentMethod(), ScreenSaverInhibitor::Method::GnomeSession);
   bus_.kill();
@@ -350,9 +352,11 @@ TEST(ScreenSaverInhibitor, NothingBreaksWithoutABus) {
     monitor.Cycle.Timer1.stop();
     monitor.Cycle.Inter.stop();
     if (brokenConnection)
-      monitor.KeptOn.Inhibitor.UseBusForTesting(QDBusConnection::connectToBus(
-          QStringLiteral("unix:path=") + runtime.path() + QStringLiteral("/no-bus"),
-          QStringLiteral("nowhere")));
+      monitor.KeptOn.Inhibitor.UseBusForTesting(
+          QDBusConnection::connectToBus(
+              QStringLiteral("unix:path=") + runtime.path() + QStringLiteral("/no-bus"),
+              QStringLiteral("nowhere"))
+              .name());
     monitor.show();
     EXPECT_TRUE(monitor.isVisible());
     EXPECT_TRUE(monitor.KeptOn.Inhibitor.Held());

@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
-#include "platform/KorvelError.h"
+#include "common/KorvelError.h"
 #include "update/core/DigestingStream.h"
 #include "update/core/DownloadProgress.h"
 #include "update/core/DownloadTarget.h"

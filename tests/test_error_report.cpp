@@ -14,9 +14,9 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/KorvelError.h"
-#include "platform/ui/ErrorReport.h"
-#include "platform/ui/MessageDialog.h"
+#include "common/KorvelError.h"
+#include "ui/ErrorReport.h"
+#include "ui/MessageDialog.h"
 
 namespace {
 

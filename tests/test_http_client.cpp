@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/http/THttpCli.h"
+#include "http/THttpCli.h"
 #include "support/EventWait.h"
 #include "support/TestServers.h"
 

@@ -24,16 +24,16 @@
 #include <memory>
 #include <vector>
 
+#include "common/BuildConfig.h"
+#include "common/VersionInfo.h"
 #include "monitor/TTVMonitor.h"
-#include "platform/BuildConfig.h"
-#include "platform/VersionInfo.h"
-#include "platform/ui/Artwork.h"
-#include "platform/ui/MessageDialog.h"
 #include "shell/KorvelProgram.h"
 #include "shell/THoofdscherm.h"
 #include "shell/TSettingsStorage.h"
 #include "shell/TVMonitorStorage.h"
 #include "support/TempProgramFolder.h"
+#include "ui/Artwork.h"
+#include "ui/MessageDialog.h"
 
 namespace {
 

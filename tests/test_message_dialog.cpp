@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <tuple>
 
-#include "platform/ui/MessageDialog.h"
+#include "ui/MessageDialog.h"
 
 namespace {
 

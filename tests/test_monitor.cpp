@@ -14,11 +14,11 @@
 #include <QWheelEvent>
 #include <functional>
 
+#include "common/KorvelError.h"
 #include "feed/RideDisplay.h"
 #include "monitor/FormatDateTime.h"
 #include "monitor/GridStyle.h"
 #include "monitor/TTVMonitor.h"
-#include "platform/KorvelError.h"
 #include "support/CycleSettingsStandIn.h"
 #include "support/EventWait.h"
 #include "support/TempProgramFolder.h"

@@ -15,11 +15,11 @@
 #include <QTextTable>
 #include <optional>
 
+#include "common/KorvelError.h"
 #include "pages/ReadableColours.h"
 #include "pages/RtfBlockProperties.h"
 #include "pages/RtfDocumentBuilder.h"
 #include "pages/RtfReader.h"
-#include "platform/KorvelError.h"
 #include "support/FifoFiles.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <QTextDocument>
 #include <optional>
 
+#include "common/KorvelError.h"
 #include "monitor/RtfPageView.h"
 #include "pages/ReadableColours.h"
-#include "platform/KorvelError.h"
 #include "support/CorpusPages.h"
 
 // Renders the corpus pages in the page view as the wall shows them (1920x1080, black, text in

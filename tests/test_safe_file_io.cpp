@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/LeftOverTemporaries.h"
+#include "common/LeftOverTemporaries.h"
 #include "platform/SafeFileIO.h"
 #include "shell/SettingsFiles.h"
 #include "support/FifoFiles.h"

@@ -11,11 +11,11 @@
 #include <functional>
 #include <vector>
 
-#include "platform/ui/MessageDialog.h"
 #include "shell/HoofdschermCycleSettings.h"
 #include "shell/THoofdscherm.h"
 #include "shell/TTrackBar.h"
 #include "support/TempProgramFolder.h"
+#include "ui/MessageDialog.h"
 
 // Readable texts in failure messages.
 inline void PrintTo(const QString& text, std::ostream* os) {

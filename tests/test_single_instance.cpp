@@ -23,9 +23,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/SingleInstanceLock.h"
 #include "platform/PrivateRuntimeFolder.h"
-#include "platform/SingleInstanceLock.h"
-#include "platform/ui/SingleInstanceChannel.h"
+#include "ui/SingleInstanceChannel.h"
 
 namespace {
 

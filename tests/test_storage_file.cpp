@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "platform/storage/XmlFileStorage.h"
+#include "storage/XmlFileStorage.h"
 #include "support/FifoFiles.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempProgramFolder.h"

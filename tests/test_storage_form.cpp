@@ -4,8 +4,8 @@
 
 #include <QFile>
 
-#include "platform/KorvelError.h"
-#include "platform/storage/FormStorage.h"
+#include "common/KorvelError.h"
+#include "storage/FormStorage.h"
 #include "support/TempProgramFolder.h"
 
 // File bytes print as text, so a difference in a golden comparison reads at a glance.

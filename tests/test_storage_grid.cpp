@@ -6,9 +6,9 @@
 
 #include "monitor/core/GridLayoutProperties.h"
 #include "monitor/core/GridLayoutStorage.h"
-#include "platform/storage/FormStorage.h"
-#include "platform/storage/XmlReader.h"
-#include "platform/storage/XmlWriter.h"
+#include "storage/FormStorage.h"
+#include "storage/XmlReader.h"
+#include "storage/XmlWriter.h"
 #include "support/TempProgramFolder.h"
 
 // File bytes print as text, so a difference in a golden comparison reads at a glance.

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/storage/CharsetNames.h"
-#include "platform/storage/ColorNames.h"
-#include "platform/storage/StorageValues.h"
+#include "storage/CharsetNames.h"
+#include "storage/ColorNames.h"
+#include "storage/StorageValues.h"
 
 TEST(StorageValues, BooleanWords) {
   EXPECT_EQ(BooleanToText(true), QStringLiteral("TRUE"));

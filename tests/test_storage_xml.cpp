@@ -7,11 +7,11 @@
 
 #include "support/StorageTestFiles.h"
 
-#include "platform/KorvelError.h"
-#include "platform/TextEncodings.h"
-#include "platform/storage/XmlFileStorage.h"
-#include "platform/storage/XmlReader.h"
-#include "platform/storage/XmlWriter.h"
+#include "common/KorvelError.h"
+#include "common/TextEncodings.h"
+#include "storage/XmlFileStorage.h"
+#include "storage/XmlReader.h"
+#include "storage/XmlWriter.h"
 
 // File bytes print as text, so a difference in a golden comparison reads at a glance.
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/TextEncodings.h"
+#include "common/TextEncodings.h"
 
 TEST(TextEncodings, ByteOrderMarks) {
   struct Case {

@@ -12,12 +12,12 @@
 #include <QUrl>
 #include <optional>
 
-#include "platform/BuildConfig.h"
-#include "platform/ui/MessageDialog.h"
+#include "common/BuildConfig.h"
 #include "shell/THoofdscherm.h"
 #include "support/EventWait.h"
 #include "support/TempProgramFolder.h"
 #include "support/TestServers.h"
+#include "ui/MessageDialog.h"
 #include "update/TVexaAppUpdate.h"
 #include "update/TVexaAppUpdateNotifyBox.h"
 #include "update/core/UpdateManifest.h"

@@ -17,10 +17,10 @@
 #include <QTimer>
 #include <functional>
 
-#include "platform/ProgramFolder.h"
-#include "platform/ui/MessageDialog.h"
+#include "common/ProgramFolder.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestServers.h"
+#include "ui/MessageDialog.h"
 #include "update/DownloadProcedure.h"
 #include "update/TVexaAppUpdateDownloadBox.h"
 #include "update/TVexaAppUpdateNotifyBox.h"

@@ -16,7 +16,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
-#include "platform/SingleInstanceLock.h"
+#include "common/SingleInstanceLock.h"
 #include "support/ReleaseSigningKey.h"
 #include "updater/core/InterruptedInstall.h"
 #include "updater/core/ReleaseInstaller.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/KorvelError.h"
+#include "common/KorvelError.h"
 
 void Brello::Open() {
   if (active_) return;

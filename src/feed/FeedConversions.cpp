@@ -2,8 +2,8 @@
 
 #include <QTime>
 
+#include "common/KorvelError.h"
 #include "feed/Brello.h"
-#include "platform/KorvelError.h"
 
 namespace {
 

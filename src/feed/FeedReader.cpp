@@ -2,12 +2,12 @@
 
 #include <QDir>
 
+#include "common/TextEncodings.h"
 #include "feed/FeedConversions.h"
 #include "feed/FeedFileError.h"
 #include "feed/RideBlocks.h"
 #include "feed/RideDisplay.h"
 #include "platform/SafeFileIO.h"
-#include "platform/TextEncodings.h"
 
 namespace {
 

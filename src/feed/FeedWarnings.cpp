@@ -5,12 +5,12 @@
 #include <map>
 #include <vector>
 
+#include "common/KorvelError.h"
+#include "common/TextEncodings.h"
 #include "feed/FeedConversions.h"
 #include "feed/FeedReader.h"
 #include "feed/RideBlocks.h"
 #include "feed/RideDisplay.h"
-#include "platform/KorvelError.h"
-#include "platform/TextEncodings.h"
 
 namespace {
 

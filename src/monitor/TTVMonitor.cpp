@@ -17,10 +17,10 @@
 #include "monitor/GridCellDelegate.h"
 #include "monitor/GridHeader.h"
 #include "monitor/GridStyle.h"
-#include "platform/ui/ErrorReport.h"
-#include "platform/ui/KorvelApplication.h"
 #include "platform/ui/TaskBarHint.h"
-#include "platform/ui/WaylandSession.h"
+#include "ui/ErrorReport.h"
+#include "ui/KorvelApplication.h"
+#include "ui/WaylandSession.h"
 
 TTVMonitor* TVMonitor = nullptr;
 

@@ -3,10 +3,10 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "common/KorvelError.h"
+#include "common/TextEncodings.h"
 #include "pages/RtfParser.h"
-#include "platform/KorvelError.h"
 #include "platform/SafeFileIO.h"
-#include "platform/TextEncodings.h"
 
 namespace {
 // The bytes from the opening brace on: a UTF-8 byte-order mark and white space before it are

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+// Each system has its own file: DetachedProgram_<system>.cpp.
+//
 // Starts a program that outlives its starter: a session of its own, the given working folder, the
 // arguments as a list (never a shell). Unlike QProcess::startDetached it keeps the child's process
 // id, so the starter can tell whether the program ended soon after its start. The starter never
@@ -25,7 +27,6 @@ class DetachedProgram {
 };
 
 // Whether a process with this id is there, also one of another user that may not be signalled.
-// Where processes cannot be looked at, every id counts as running, as in EndedWithin.
 bool ProcessRuns(qint64 pid);
 
 // Runs programFile in place of this process, with the arguments this process was started with as

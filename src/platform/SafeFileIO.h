@@ -3,7 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
-// File reading and writing that neither blocks nor loses data.
+class QFile;
+
+// File reading and writing that neither blocks nor loses data. Each system has its own file:
+// SafeFileIO_<system>.cpp.
 //
 // Reading opens only regular files, and never waits on opening: a FIFO, a device or a folder at
 // the path is refused at once (a FIFO would otherwise hold the program before any window shows).
@@ -63,3 +66,12 @@ bool PathTaken(const QString& path, bool* taken, QString* error = nullptr);
 
 // The permission bits (0777) of the file at path; a link's target is the file.
 bool FilePermissions(const QString& path, int* permissions, QString* error = nullptr);
+
+// Creates a new file at path for writing into *file, whatever was there (a stale file, or a link
+// someone put at the name) being removed first; the file is created exclusively, without
+// following a link, readable by the user alone. False with the system's reason otherwise.
+bool CreateFreshFile(const QString& path, QFile* file, QString* error = nullptr);
+
+// Removes the entry at path only while it is a regular file of its own: never a link (nor what
+// it points to), a folder or anything else.
+bool RemoveRegularFile(const QString& path);

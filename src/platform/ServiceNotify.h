@@ -3,10 +3,10 @@
 #include <QObject>
 #include <QTimer>
 
-// What the program tells the service manager that started it (systemd's notification protocol,
-// through libsystemd): that its windows are up, that it is alive, that it is ending. Without a
-// service manager (a program started by hand, or on a system without systemd) every call does
-// nothing.
+// What the program tells the user service that started it (see UserService.h): that its windows
+// are up, that it is alive, that it is ending. Each system has its own file:
+// ServiceNotify_<system>.cpp (on Linux systemd's notification protocol, through libsystemd).
+// Without a service (a program started by hand) every call does nothing.
 namespace ServiceNotify {
 void Ready();
 void Stopping();

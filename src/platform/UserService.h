@@ -3,25 +3,25 @@
 #include <QString>
 #include <QStringList>
 
-// The systemd user service the program may run as, and the few requests to the user service
-// manager that an update needs. The service's unit file names itself to the program through the
-// environment variable KORVEL_TV_SERVICE; a program started by hand has none, and then none of
-// this is used.
+// The user service the program may run as: what starts it at log-in and brings it back after a
+// crash or a hang, and the few requests to it that an update needs (run the updater outside the
+// program, start and stop the program, find its process). The service names itself to the program
+// through the environment variable KORVEL_TV_SERVICE; a program started by hand has none, and
+// then none of this is used. Each system has its own file: UserService_<system>.cpp (on Linux
+// a systemd user service, asked through systemctl and systemd-run).
 //
-// Every request runs systemctl or systemd-run with its arguments as a list (never a shell), waits
-// for it within a bound, and reports a failure with what the tool printed.
+// Every request waits within a bound and reports a failure with the reason.
 namespace UserService {
 
 inline constexpr const char* kEnvironmentVariable = "KORVEL_TV_SERVICE";
 
-// The service this process runs as, or empty. Only a plain unit name counts ("name.service" of
-// letters, digits and "-_.@\:"), so the value can only ever name a unit.
+// The service this process runs as, or empty. Only a plain service name counts (on Linux
+// "name.service" of letters, digits and "-_.@\:"), so the value can only ever name a service.
 QString CurrentUnit();
 bool IsUnitName(const QString& unit);
 
-// Starts program in a transient unit of the user manager, outside the service's control group,
-// so that it outlives the end of the service: the manager stops every process of a service
-// whose main process ends. The program gets the manager's environment and
+// Starts program outside the service, so that it outlives the service's end (systemd stops every
+// process of a service whose main process ends). The program gets the service's environment and
 // KORVEL_TV_SERVICE=serviceUnit.
 bool StartOutside(const QString& program, const QStringList& arguments,
                   const QString& workingFolder, const QString& serviceUnit, QString* error);

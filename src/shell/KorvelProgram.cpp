@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "monitor/TTVMonitor.h"
-#include "platform/UnixSignals.h"
+#include "platform/EndRequests.h"
 #include "shell/BringToFront.h"
 #include "shell/THoofdscherm.h"
 #include "shell/TVMonitorStorage.h"
@@ -16,7 +16,7 @@ KorvelProgram::KorvelProgram() {
   TVMonitor = monitor_.get();
   monitorStorage_ = std::make_unique<TVMonitorStorage>(*monitor_);
   mainWindow_->MonitorMade();
-  InstallQuitOnSignals([] {
+  InstallQuitOnEndRequests([] {
     if (Hoofdscherm) Hoofdscherm->close();
   });
   QObject::connect(&secondStarts_, &SingleInstanceChannel::showRequested, &BringToFront);

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "platform/ServiceNotify.h"
-#include "platform/ui/SingleInstanceChannel.h"
 #include "shell/HoofdschermCycleSettings.h"
+#include "ui/SingleInstanceChannel.h"
 
 class THoofdscherm;
 class TTVMonitor;

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "platform/storage/XmlFileStorage.h"
+#include "storage/XmlFileStorage.h"
 
 // The settings files in the program folder: the main window's six settings and the monitor's
 // grid layout.

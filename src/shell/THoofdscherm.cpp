@@ -14,14 +14,14 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "common/ProgramFolder.h"
 #include "feed/FeedReader.h"
 #include "monitor/TTVMonitor.h"
-#include "platform/ProgramFolder.h"
-#include "platform/ui/Artwork.h"
-#include "platform/ui/MessageDialog.h"
 #include "shell/BringToFront.h"
 #include "shell/SettingsFiles.h"
 #include "shell/TSettingsStorage.h"
+#include "ui/Artwork.h"
+#include "ui/MessageDialog.h"
 
 THoofdscherm* Hoofdscherm = nullptr;
 

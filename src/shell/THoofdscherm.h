@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "platform/VersionInfo.h"
+#include "common/VersionInfo.h"
 #include "platform/ui/NotificationAreaWatch.h"
 #include "update/TVexaAppUpdate.h"
 

@@ -1,6 +1,6 @@
 #include "shell/TSettingsStorage.h"
 
-#include "platform/ui/ErrorReport.h"
+#include "ui/ErrorReport.h"
 
 TSettingsStorage::TSettingsStorage(const QString& fileName, const QString& formName,
                                    const QStringList& storedProps) {

@@ -3,8 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "platform/storage/FormStorage.h"
-#include "platform/storage/XmlFileStorage.h"
+#include "storage/FormStorage.h"
+#include "storage/XmlFileStorage.h"
 
 // A window's pair of storage components: the settings file beside the program and the form
 // storage that knows which properties of the window's controls are kept in it. The file is read

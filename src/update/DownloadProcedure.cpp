@@ -10,9 +10,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/ProgramFolder.h"
+#include "common/ProgramFiles.h"
+#include "common/ProgramFolder.h"
 #include "platform/UserService.h"
-#include "platform/ui/MessageDialog.h"
+#include "ui/MessageDialog.h"
 #include "update/TVexaAppUpdateDownloadBox.h"
 #include "update/TVexaAppUpdateNotifyBox.h"
 #include "update/core/DigestingStream.h"
@@ -46,7 +47,7 @@ QString ExpectedDigest(const TVexaAppUpdateNotifyBox& notify) {
 // the manager ends every process of a service whose main process has ended, and the updater
 // starts the new version through the service again. False with the reason when it cannot start.
 bool StartUpdater(const QString& savedFile, QString* error) {
-  const QString updater = ProgramFolder() + QStringLiteral("KorvelUpdater");
+  const QString updater = ProgramFolder() + UpdaterFileName();
   const QStringList arguments = {u'\'' + savedFile + u'\''};
   const QString service = UserService::CurrentUnit();
   if (!service.isEmpty())

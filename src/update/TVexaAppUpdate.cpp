@@ -10,8 +10,8 @@
 #include <QTemporaryFile>
 #include <memory>
 
-#include "platform/BuildConfig.h"
-#include "platform/ui/MessageDialog.h"
+#include "common/BuildConfig.h"
+#include "ui/MessageDialog.h"
 #include "update/TVexaAppUpdateNotifyBox.h"
 #include "update/core/UpdateManifest.h"
 

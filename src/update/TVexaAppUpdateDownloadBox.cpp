@@ -7,8 +7,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "platform/ui/Artwork.h"
-#include "platform/ui/MessageDialog.h"
+#include "ui/Artwork.h"
+#include "ui/MessageDialog.h"
 #include "update/core/DownloadProgress.h"
 
 TVexaAppUpdateDownloadBox* VexaAppUpdateDownloadBox = nullptr;

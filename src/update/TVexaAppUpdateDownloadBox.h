@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "platform/http/THttpCli.h"
+#include "http/THttpCli.h"
 
 class QLabel;
 class QProgressBar;

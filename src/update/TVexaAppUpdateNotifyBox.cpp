@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QUrl>
 
-#include "platform/ui/Artwork.h"
+#include "ui/Artwork.h"
 #include "update/DownloadProcedure.h"
 #include "update/core/UpdateManifest.h"
 

@@ -4,7 +4,7 @@
 #include <QLocale>
 #include <QString>
 
-#include "platform/http/THttpCli.h"
+#include "http/THttpCli.h"
 #include "update/core/VexaAppUpdateTypes.h"
 
 class QLabel;

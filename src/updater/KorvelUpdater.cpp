@@ -4,8 +4,8 @@
 #include <QCoreApplication>
 #include <QStringList>
 
-#include "platform/BuildConfig.h"
-#include "platform/ProgramFolder.h"
+#include "common/BuildConfig.h"
+#include "common/ProgramFolder.h"
 #include "platform/UserService.h"
 #include "updater/core/Updater.h"
 

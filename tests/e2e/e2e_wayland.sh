@@ -50,6 +50,11 @@ weston --backend=headless-backend.so --use-pixman --width=$width --height=$heigh
   >/dev/null 2>&1 &
 E2E_WESTON_PID=$!
 export WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland
+# The program draws its windows into shared memory, yet Qt starts Mesa's EGL for windows that
+# might draw with OpenGL, and Mesa unloads its software driver at the end. Under the sanitizer
+# (scripts/test sets ASAN_OPTIONS there) a block that driver still held is then a leak whose owner
+# LeakSanitizer can no longer name: the sanitizer run leaves EGL out ("none" is no integration).
+if [ -n "${ASAN_OPTIONS:-}" ]; then export QT_WAYLAND_CLIENT_BUFFER_INTEGRATION=none; fi
 socket_or_gone() { [ -S "$XDG_RUNTIME_DIR/$socket" ] || ! kill -0 "$E2E_WESTON_PID" 2>/dev/null; }
 wait_until 20 socket_or_gone || fail "weston did not come up"
 kill -0 "$E2E_WESTON_PID" 2>/dev/null || { cat "$E2E_DIR/weston.log" >&2; fail "weston ended at start"; }

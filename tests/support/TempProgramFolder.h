@@ -6,7 +6,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include "platform/ProgramFolder.h"
+#include "common/ProgramFolder.h"
 
 // A fresh program folder with the feed folder beneath it, made the program folder for the
 // lifetime of the object.

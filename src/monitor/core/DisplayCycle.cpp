@@ -3,10 +3,10 @@
 #include <QCryptographicHash>
 #include <QFileInfo>
 
+#include "common/KorvelError.h"
+#include "common/ProgramFolder.h"
 #include "feed/Brello.h"
 #include "feed/FeedReader.h"
-#include "platform/KorvelError.h"
-#include "platform/ProgramFolder.h"
 
 namespace {
 constexpr int kFirstTickMs = 5000;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/TColor.h"
+#include "common/TColor.h"
 
 // The layout of the ride grid as the layout file keeps it: its columns in display order, the
 // heading font and the background colour. The monitor window applies it to its view; the settings

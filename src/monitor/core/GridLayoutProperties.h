@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "monitor/core/GridLayout.h"
-#include "platform/storage/StoredProperty.h"
+#include "storage/StoredProperty.h"
 
 // A font object; pixelsPerInch converts between Height and Size.
 class FontProperty : public StoredProperty {

@@ -2,10 +2,10 @@
 
 #include <QHash>
 
-#include "platform/KorvelError.h"
-#include "platform/storage/CharsetNames.h"
-#include "platform/storage/ColorNames.h"
-#include "platform/storage/StorageValues.h"
+#include "common/KorvelError.h"
+#include "storage/CharsetNames.h"
+#include "storage/ColorNames.h"
+#include "storage/StorageValues.h"
 
 namespace {
 constexpr const char* kAlignmentNames[] = {"taLeftJustify", "taRightJustify", "taCenter"};

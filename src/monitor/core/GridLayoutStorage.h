@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "monitor/core/GridLayout.h"
-#include "platform/storage/XmlNode.h"
+#include "storage/XmlNode.h"
 
 // The compound values of the grid layout in a settings element: fonts, column headings, columns
 // and the lists that hold them. Writing overwrites field by field, so anything inside an element

@@ -4,15 +4,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <cerrno>
-
-#include "platform/ErrnoText.h"
-#include "platform/KorvelError.h"
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include "common/KorvelError.h"
+#include "platform/SafeFileIO.h"
+#include "platform/SystemFolders.h"
 
 namespace {
 
@@ -21,7 +15,8 @@ QString WithSeparator(const QString& folder) {
 }
 
 [[noreturn]] void CannotCreate(const QString& path, const QString& reason) {
-  throw KorvelError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
+  throw KorvelError(
+      QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
 }
 
 }  // namespace
@@ -33,6 +28,8 @@ QString DownloadTargetFolder() {
     candidates << WithSeparator(appData) + QStringLiteral("Downloaded Installations/")
                << WithSeparator(appData) + QStringLiteral("Temp/");
   }
+  if (const QString windows = WindowsFolder(); !windows.isEmpty())
+    candidates << WithSeparator(windows) + QStringLiteral("Downloaded Installations/");
   for (const QString& folder : candidates)
     if (QFileInfo(folder).isDir()) return folder;
   return WithSeparator(QDir::tempPath());
@@ -45,21 +42,6 @@ void CreateTargetFile(const QString& path, QFile* file) {
   if (name.isEmpty() || name == u"." || name == u"..")
     throw KorvelError(
         QStringLiteral("Cannot create file \"%1\".").arg(QDir::toNativeSeparators(path)));
-#ifdef Q_OS_UNIX
-  const QByteArray encoded = QFile::encodeName(path);
-  // A stale file of ours, or a link someone put at our name: gone before we create.
-  if (::unlink(encoded.constData()) != 0 && errno != ENOENT) CannotCreate(path, ErrnoText(errno));
-  const int fd =
-      ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) CannotCreate(path, ErrnoText(errno));
-  if (!file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    CannotCreate(path, file->errorString());
-  }
-#else
-  QFile::remove(path);
-  file->setFileName(path);
-  if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly))
-    CannotCreate(path, file->errorString());
-#endif
+  QString reason;
+  if (!CreateFreshFile(path, file, &reason)) CannotCreate(path, reason);
 }

@@ -4,8 +4,8 @@
 #include <QString>
 
 // Where a downloaded installation file is saved: the first existing of the local application-data
-// folder's "Downloaded Installations" and "Temp" folders, then the temporary folder. (The Windows
-// folder of the original list has no counterpart here.) No folder is ever created.
+// folder's "Downloaded Installations" and "Temp" folders, the Windows folder's "Downloaded
+// Installations" (on Windows), then the temporary folder. No folder is ever created.
 QString DownloadTargetFolder();
 
 // The saved file's path: the target folder joined with the name taken from the download URL.

@@ -1,6 +1,6 @@
 #include "update/core/ProfileString.h"
 
-#include "platform/TextEncodings.h"
+#include "common/TextEncodings.h"
 
 namespace {
 

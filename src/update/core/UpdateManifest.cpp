@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-#include "platform/TextEncodings.h"
+#include "common/TextEncodings.h"
 #include "update/core/ProfileString.h"
 
 QString ManifestSection;

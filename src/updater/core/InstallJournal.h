@@ -39,7 +39,6 @@ struct InstallJournal {
 
   static QString FileName() { return QStringLiteral("KorvelUpdater.journal"); }
   // The program's own file: a running program must know when finishing a journal replaced it.
-  static QString ProgramFileName() { return QStringLiteral("KorvelTV.bin"); }
   // The names the updater writes before renaming them into place. They are fixed, so that a
   // later run finds and removes what a killed one left.
   static QString StagedName(const QString& name) { return name + QStringLiteral(".new"); }

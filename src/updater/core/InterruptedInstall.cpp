@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "common/ProgramFiles.h"
 #include "platform/DetachedProgram.h"
 #include "platform/SafeFileIO.h"
 #include "updater/core/ReleaseInstaller.h"
@@ -80,6 +81,6 @@ void FinishInterruptedInstallAtStart(const QString& programFolder) {
   std::fflush(stderr);
   // The lock's file is closed on exec, so the new program takes the lock afresh.
   QString reason;
-  ReplaceThisProcess(QDir(programFolder).filePath(InstallJournal::ProgramFileName()), &reason);
+  ReplaceThisProcess(QDir(programFolder).filePath(ProgramFileName()), &reason);
   std::fprintf(stderr, "KorvelTV: cannot run the new program file: %s\n", qPrintable(reason));
 }

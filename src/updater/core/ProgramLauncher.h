@@ -2,14 +2,14 @@
 
 #include <QString>
 
+#include "common/ProgramFiles.h"
+
 // Starts the program of a folder once the updater is done with its files, and watches the first
 // seconds of a new release. A program started by hand is started as a program of its own (a
 // session of its own, outliving the updater). A program that runs as a systemd user service is
 // started through that service, so that the manager brings it back after a crash or a hang.
 class ProgramLauncher {
  public:
-  static QString ProgramFileName() { return QStringLiteral("KorvelTV.bin"); }
-
   // serviceUnit empty: no service.
   ProgramLauncher(QString programFolder, QString serviceUnit);
 

@@ -1,5 +1,7 @@
 #include "updater/core/ReleaseArchive.h"
 
+#include "common/ProgramFiles.h"
+
 #include <QSet>
 
 namespace {
@@ -117,8 +119,7 @@ bool ParseEntryLine(QByteArrayView line, HeaderLine* out, QString* error) {
 }  // namespace
 
 const QStringList& ReleaseArchive::ReleaseFiles() {
-  static const QStringList files = {QStringLiteral("KorvelTV.bin"), QStringLiteral("KorvelUpdater"),
-                                    QStringLiteral("korvel-feedcheck"),
+  static const QStringList files = {ProgramFileName(), UpdaterFileName(), FeedCheckFileName(),
                                     QStringLiteral("README.md")};
   return files;
 }

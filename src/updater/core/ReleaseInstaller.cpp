@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "common/ProgramFiles.h"
 #include "platform/SafeFileIO.h"
 
 namespace {
@@ -139,7 +140,7 @@ bool ReleaseInstaller::RollForward(bool* programReplaced, QString* error) {
     }
     if (Exists(PathOf(staged))) {
       if (!Rename(staged, file.name, error)) return false;
-      if (file.name == InstallJournal::ProgramFileName()) *programReplaced = true;
+      if (file.name == ProgramFileName()) *programReplaced = true;
     }
   }
   return End(error);
@@ -173,13 +174,13 @@ bool ReleaseInstaller::PutBack(bool* programReplaced, QString* error) {
         const QString staged = InstallJournal::StagedName(file.name);
         done = WriteFreshFileSynced(PathOf(staged), old, permissions, &reason) &&
                Rename(staged, file.name, &reason);
-        if (done && file.name == InstallJournal::ProgramFileName()) *programReplaced = true;
+        if (done && file.name == ProgramFileName()) *programReplaced = true;
       }
     } else {
       if (Exists(PathOf(previous))) done = Remove(previous, &reason);
       if (done && Exists(path)) {
         done = Remove(file.name, &reason);
-        if (done && file.name == InstallJournal::ProgramFileName()) *programReplaced = true;
+        if (done && file.name == ProgramFileName()) *programReplaced = true;
       }
     }
     if (!done && ok) {

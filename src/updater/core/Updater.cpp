@@ -4,8 +4,8 @@
 #include <QDir>
 #include <QFile>
 
+#include "common/SingleInstanceLock.h"
 #include "platform/SafeFileIO.h"
-#include "platform/SingleInstanceLock.h"
 #include "updater/core/InterruptedInstall.h"
 #include "updater/core/ProgramLauncher.h"
 #include "updater/core/ReleaseArchive.h"

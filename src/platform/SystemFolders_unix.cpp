@@ -1,0 +1,3 @@
+#include "platform/SystemFolders.h"
+
+QString WindowsFolder() { return QString(); }
