@@ -33,3 +33,6 @@ bool ProcessRuns(qint64 pid);
 // the system gave them (Qt takes its own options out of argv). Files opened close-on-exec close.
 // Returns only when that failed, with the reason in *error.
 bool ReplaceThisProcess(const QString& programFile, QString* error = nullptr);
+
+// Ends this process at once, as a kill from outside would: nothing is written, no handler runs.
+[[noreturn]] void KillThisProcess();

@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/ErrnoText.h"
@@ -100,4 +101,9 @@ bool ReplaceThisProcess(const QString& programFile, QString* error) {
   argv.push_back(nullptr);
   ::execv(program.constData(), argv.data());
   return Fail(error, ErrnoText(errno));
+}
+
+void KillThisProcess() {
+  ::raise(SIGKILL);
+  std::abort();
 }

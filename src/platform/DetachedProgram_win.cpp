@@ -91,3 +91,8 @@ bool ReplaceThisProcess(const QString& programFile, QString* error) {
   std::fflush(nullptr);
   std::_Exit(0);
 }
+
+void KillThisProcess() {
+  TerminateProcess(GetCurrentProcess(), 9);
+  std::abort();
+}

@@ -11,8 +11,9 @@
 
 #ifdef KORVEL_UPDATER_TEST_HOOKS
 #include <QProcessEnvironment>
-#include <csignal>
 #include <memory>
+
+#include "platform/DetachedProgram.h"
 
 namespace {
 // Only the test build of the updater (never shipped) reads these: the key of a pair the test made,
@@ -33,7 +34,7 @@ void ApplyTestHooks(UpdaterSettings* settings) {
     // Counted over the whole run, whichever installer makes the change.
     auto changes = std::make_shared<int>(0);
     settings->beforeInstalledFileChange = [changes, killAt] {
-      if (++*changes == killAt) std::raise(SIGKILL);
+      if (++*changes == killAt) KillThisProcess();
     };
   }
 }
