@@ -16,8 +16,11 @@ KorvelProgram::KorvelProgram() {
   TVMonitor = monitor_.get();
   monitorStorage_ = std::make_unique<TVMonitorStorage>(*monitor_);
   mainWindow_->MonitorMade();
-  InstallQuitOnEndRequests([] {
+  InstallQuitOnEndRequests([this] {
     if (Hoofdscherm) Hoofdscherm->close();
+    // The system may end the process soon after this returns (Windows, once the session's end has
+    // been answered), before the message loop has ended: the files are written now as well.
+    WriteSettingsNow();
   });
   QObject::connect(&secondStarts_, &SingleInstanceChannel::showRequested, &BringToFront);
 }
@@ -26,6 +29,15 @@ void KorvelProgram::ListenForSecondStarts(const QString& programFolder) {
   if (!secondStarts_.Listen(programFolder))
     std::fprintf(stderr, "KorvelTV: a second start cannot reach this copy: %s\n",
                  qPrintable(secondStarts_.ErrorString()));
+}
+
+void KorvelProgram::WriteSettingsNow() {
+  monitorStorage_->WindowDestroyed();
+  monitorStorage_->Storage().File().WriteFile();
+  if (mainWindow_->JvFormStorage1) {
+    mainWindow_->JvFormStorage1->WindowDestroyed();
+    mainWindow_->JvFormStorage1->File().WriteFile();
+  }
 }
 
 KorvelProgram::~KorvelProgram() {

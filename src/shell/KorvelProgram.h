@@ -32,6 +32,9 @@ class KorvelProgram {
   void Show();
 
   THoofdscherm& MainWindow() { return *mainWindow_; }
+  // Both settings files as the end writes them (KorvelTVTitels.xml first), while the windows are
+  // still there; the end writes them again, unchanged.
+  void WriteSettingsNow();
   TTVMonitor& Monitor() { return *monitor_; }
 
  private:
