@@ -48,3 +48,5 @@ none_runs() { [ -z "$(wine_pids "$1")" ]; }
 # The prefix's Windows path of a Linux path under it, and back.
 windows_path() { "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 unix_path() { "$wine" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+# The process has ended; a Wine process's ended child may stay a zombie until its parent ends.
+gone() { ! kill -0 "$1" 2>/dev/null || [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = Z ]; }
