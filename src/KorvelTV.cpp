@@ -17,6 +17,7 @@
 #include "ui/KorvelApplication.h"
 #include "ui/SingleInstanceChannel.h"
 #include "updater/core/InterruptedInstall.h"
+#include "updater/core/ReleaseArchive.h"
 
 namespace {
 
@@ -89,6 +90,8 @@ int main(int argc, char** argv) {
         // What a kill during the last end's writes left of the settings files; with the lock
         // held no other copy can be writing them now.
         RemoveLeftOverTemporaries(ProgramFolder(), SettingsFilesWritten());
+        // The program files an update renamed aside because they ran (Windows).
+        RemoveAsideCopies(ProgramFolder(), ReleaseArchive::ReleaseFiles());
       }
       break;
   }

@@ -303,9 +303,9 @@ Section "Uninstall"
       Delete "$INSTDIR\KorvelTV\XML\TV_KORVEL.XML"
       Delete "$INSTDIR\KorvelTV\XML\TV_KORVEL_PUB_*.RTF"
       RMDir "$INSTDIR\KorvelTV\XML"
-      RMDir "$INSTDIR\KorvelTV\LOGS"
     ${EndIf}
     ${If} $1 == 0
+      RMDir "$INSTDIR\KorvelTV\LOGS"
       RMDir "$INSTDIR\KorvelTV"
     ${EndIf}
   ${EndIf}

@@ -121,7 +121,8 @@ mv "$folder/KorvelTV/XML" "$folder/KorvelTV/XML.own"
 ln -s "$share" "$folder/KorvelTV/XML"
 "$wine" "$folder/Uninstall.exe" /S /PURGE || fail "the uninstaller ended with status $?"
 wait_until 60 uninstalled || fail "the uninstaller left the program's files"
-[ -f "$share/TV_KORVEL.XML" ] || fail "/PURGE removed the feed through a link"
+[ -f "$share/TV_KORVEL.XML" ] && [ -L "$folder/KorvelTV/XML" ] ||
+  fail "/PURGE removed the feed through a link, or the link"
 [ ! -e "$folder/KorvelTV.xml" ] && [ ! -e "$folder/KorvelTVTitels.xml" ] ||
   fail "/PURGE kept the settings"
 echo "/PURGE removed the data but not through a link"
