@@ -10,6 +10,11 @@ wineserver=$(dirname "$wine")/wineserver
 
 end_wine() { "$wineserver" -k 2>/dev/null || true; }
 
+wine_font() {
+  "$wine" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${1%%=*}" /t REG_SZ \
+    /d "${1#*=}" /f >/dev/null 2>&1
+}
+
 start_wine() {
   start_display
   export WINEPREFIX=$E2E_DIR/wine WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all WINEARCH=win64
@@ -18,8 +23,8 @@ start_wine() {
   local pair
   for pair in "Arial=Liberation Sans" "Tahoma=Liberation Sans" "Times New Roman=Liberation Serif" \
     "Courier New=Liberation Mono" "Calibri=Carlito" "Cambria=Caladea"; do
-    "$wine" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${pair%%=*}" /t REG_SZ \
-      /d "${pair#*=}" /f >/dev/null 2>&1 || fail "cannot set the font replacement ${pair%%=*}"
+    # Once seen failing on a busy machine right after the prefix was made: a second try is given.
+    wine_font "$pair" || wine_font "$pair" || fail "cannot set the font replacement ${pair%%=*}"
   done
   trap 'status=$?; end_wine; (exit $status); e2e_cleanup' EXIT
 }
