@@ -1,6 +1,6 @@
 #include "platform/ServiceNotify.h"
 
-#include "platform/NormalEndEvent_win.h"
+#include "platform/SupervisorEvents_win.h"
 #include "platform/UserService.h"
 
 // On Windows the service is the program's own log-on start (UserService_win.cpp). It watches the
@@ -13,7 +13,7 @@ void Stopping() {
   if (UserService::CurrentUnit().isEmpty()) return;
   HANDLE event =
       OpenEventW(EVENT_MODIFY_STATE, FALSE, NormalEndEventName(GetCurrentProcessId()).c_str());
-  if (event == nullptr) return;  // started by an earlier supervisor: it goes by the lock file
+  if (event == nullptr) return;  // not started by a log-on start that waits for it
   SetEvent(event);
   CloseHandle(event);
 }

@@ -13,6 +13,7 @@
 #include "common/ProgramFolder.h"
 #include "common/SingleInstanceLock.h"
 #include "platform/DetachedProgram.h"
+#include "platform/SupervisorEvents_win.h"
 #include "platform/WindowsErrorText_win.h"
 
 // Windows has no user service manager: the program's own log-on start, KorvelTVStart.exe in the
@@ -84,17 +85,31 @@ bool Start(const QString& unit, int timeoutMs, QString* error) {
   if (!supervisor.Start(QDir(folder).filePath(SupervisorFileName()), {}, folder, error))
     return false;
   // Running once the program holds its folder's lock; a supervisor that ended without that could
-  // not start it.
-  while (MainProcessId(unit) <= 0) {
-    if (deadline.hasExpired())
-      return Fail(error, QStringLiteral("%1 did not start within %2 s")
-                             .arg(ProgramFileName())
-                             .arg(timeoutMs / 1000));
-    if (!ProcessRuns(supervisor.processId()) && LiveLockHolder(SupervisorLockFile()) <= 0)
-      return Fail(error, SupervisorFileName() + QStringLiteral(" ended without starting it"));
+  // not start it, and one that says its program ended has seen the start fail.
+  const DWORD supervisorPid = static_cast<DWORD>(supervisor.processId());
+  HANDLE failed = nullptr;
+  bool ok = false;
+  while (!(ok = MainProcessId(unit) > 0)) {
+    if (failed == nullptr)
+      failed = OpenEventW(SYNCHRONIZE, FALSE, ProgramFailedEventName(supervisorPid).c_str());
+    if (failed != nullptr && WaitForSingleObject(failed, 0) == WAIT_OBJECT_0) {
+      Fail(error, ProgramFileName() + QStringLiteral(" ended before it was up"));
+      break;
+    }
+    if (deadline.hasExpired()) {
+      Fail(error, QStringLiteral("%1 did not start within %2 s")
+                      .arg(ProgramFileName())
+                      .arg(timeoutMs / 1000));
+      break;
+    }
+    if (!ProcessRuns(supervisorPid) && LiveLockHolder(SupervisorLockFile()) <= 0) {
+      Fail(error, SupervisorFileName() + QStringLiteral(" ended without starting it"));
+      break;
+    }
     QThread::msleep(kPollMs);
   }
-  return true;
+  if (failed != nullptr) CloseHandle(failed);
+  return ok;
 }
 
 bool Stop(const QString& unit, int timeoutMs, QString* error) {

@@ -20,7 +20,7 @@
 #include "common/ProgramFolder.h"
 #include "common/SingleInstanceLock.h"
 #include "platform/DetachedProgram.h"
-#include "platform/NormalEndEvent_win.h"
+#include "platform/SupervisorEvents_win.h"
 #include "platform/UserService.h"
 #include "platform/WindowsErrorText_win.h"
 #include "supervisor/RestartPace.h"
@@ -177,7 +177,7 @@ class Program {
 enum class End { Normal, HandedOver, Failed };
 
 // Wine reports status 0 for a process killed from outside, as for one that returned 0: a normal
-// end is one the program announced (NormalEndEvent_win.h). A start that found a copy running
+// end is one the program announced (SupervisorEvents_win.h). A start that found a copy running
 // hands over to it and ends with 0 too: that copy holds the folder's lock then.
 End HowItEnded(const Program& program, DWORD status, const QString& folder, qint64* runningCopy) {
   if (status != 0) return End::Failed;
@@ -214,6 +214,8 @@ int main(int argc, char** argv) {
   }
 
   qputenv(UserService::kEnvironmentVariable, UserService::kWindowsUnit);
+  HANDLE failed =
+      CreateEventW(nullptr, TRUE, FALSE, ProgramFailedEventName(GetCurrentProcessId()).c_str());
   RestartPace pace;
   Program program(folder);
   bool watching = false;
@@ -240,6 +242,7 @@ int main(int argc, char** argv) {
       case End::Failed:
         break;
     }
+    if (failed != nullptr) SetEvent(failed);
     const int pause = pace.PauseAfterRun(program.RanMs());
     Say(QStringLiteral("%1 (process %2) ended with status %3; starting it again in %4 s")
             .arg(ProgramFileName())
