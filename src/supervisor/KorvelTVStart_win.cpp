@@ -222,6 +222,7 @@ int main(int argc, char** argv) {
   while (true) {
     QString error;
     if (!watching && !program.Start(&error)) {
+      if (failed != nullptr) SetEvent(failed);
       const int pause = pace.PauseAfterRun(0);
       Say(QStringLiteral("cannot start %1: %2; trying again in %3 s")
               .arg(ProgramFileName(), error)
