@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr DWORD kCheckEveryMs = 10000;
+constexpr DWORD kCheckEveryMs = 5000;
 constexpr UINT kAnswerWithinMs = 5000;
 constexpr ULONGLONG kHungForMs = 60000;
 // A supervisor that ends (the program's normal end) may still hold its lock for a moment when the
