@@ -2,6 +2,8 @@
 // settings files, see KorvelProgram) until the message loop ends.
 #include <cstdio>
 
+#include <QStringList>
+
 #include <QThreadPool>
 
 #include "common/LeftOverTemporaries.h"
@@ -9,11 +11,39 @@
 #include "common/SingleInstanceLock.h"
 #include "platform/EndRequests.h"
 #include "platform/ServiceNotify.h"
+#include "platform/UserService.h"
 #include "shell/KorvelProgram.h"
 #include "shell/SettingsFiles.h"
 #include "ui/KorvelApplication.h"
 #include "ui/SingleInstanceChannel.h"
 #include "updater/core/InterruptedInstall.h"
+#include "updater/core/ReleaseArchive.h"
+
+namespace {
+
+// "KorvelTV --end": the running copy of this folder, if any, ends as after "Afsluiten" (settings
+// written); this start waits until it has, then ends too, starting nothing. The installer uses it
+// before it replaces the program's files. Status 0 when no copy runs any more.
+int EndRunningCopy() {
+  constexpr int kAnswerMs = 10000;
+  constexpr int kEndMs = 60000;
+  // The log-on start's watcher first, so that it starts nothing again (nor during its pause
+  // after a crash).
+  QString error;
+  if (!UserService::StopFolderWatcher(kAnswerMs, &error))
+    std::fprintf(stderr, "KorvelTV: cannot end the log-on start: %s\n", qPrintable(error));
+  SingleInstanceLock lock(ProgramFolder());
+  if (lock.TryLock() || !lock.HeldElsewhere()) return 0;
+  if (!SingleInstanceChannel::AskRunningCopyToEnd(ProgramFolder(), kAnswerMs)) {
+    std::fprintf(stderr, "KorvelTV: the running copy does not answer\n");
+    return 1;
+  }
+  if (lock.LockWithin(kEndMs)) return 0;
+  std::fprintf(stderr, "KorvelTV: the running copy did not end within %d s\n", kEndMs / 1000);
+  return 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // On X11 Qt hands each painted frame over in shared memory and then waits for the server's
@@ -29,6 +59,8 @@ int main(int argc, char** argv) {
   IgnoreFileSizeSignal();
   // Hiding every window never ends the program; only closing the main window does.
   app.setQuitOnLastWindowClosed(false);
+  if (QCoreApplication::arguments().mid(1) == QStringList{QStringLiteral("--end")})
+    return EndRunningCopy();
 
   // One copy per program folder, decided before any window or settings file is touched. The lock
   // is held until the process ends; a second start hands over to the first and writes nothing.
@@ -58,6 +90,8 @@ int main(int argc, char** argv) {
         // What a kill during the last end's writes left of the settings files; with the lock
         // held no other copy can be writing them now.
         RemoveLeftOverTemporaries(ProgramFolder(), SettingsFilesWritten());
+        // The program files an update renamed aside because they ran (Windows).
+        RemoveAsideCopies(ProgramFolder(), ReleaseArchive::ReleaseFiles());
       }
       break;
   }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -270,3 +271,36 @@ TEST(SafeFileIO, CleanupRemovesOnlyOurTemporaries) {
 }
 
 }  // namespace
+
+TEST(AsideCopies, NamesAreRandomAndOnlyThoseAreRemoved) {
+  QTemporaryDir dir;
+  QTemporaryDir outside;
+  const QStringList release = {QStringLiteral("KorvelUpdater.exe"),
+                               QStringLiteral("KorvelTVStart.exe")};
+  const QString first = AsideCopyName(release[0]);
+  EXPECT_TRUE(IsAsideCopyOf(first, release[0])) << first.toStdString();
+  EXPECT_NE(AsideCopyName(release[0]), first);
+  const QStringList ours = {first, AsideCopyName(release[1]),
+                            QStringLiteral("KorvelTVStart.exe.aside-Zz09aB")};
+  const QStringList others = {QStringLiteral("KorvelUpdater.exe"),
+                              QStringLiteral("KorvelUpdater.exe.aside-abcde"),
+                              QStringLiteral("KorvelUpdater.exe.aside-abcdefg"),
+                              QStringLiteral("KorvelUpdater.exe.aside-ab.def"),
+                              QStringLiteral("KorvelUpdater.exe.abcdef"),
+                              QStringLiteral("KorvelUpdater.exe.previous"),
+                              QStringLiteral("KorvelTV.xml.aside-abcdef"),
+                              QStringLiteral("xKorvelUpdater.exe.aside-abcdef")};
+  for (const QString& name : ours + others)
+    ASSERT_TRUE(WriteFileAtomically(dir.filePath(name), "x")) << name.toStdString();
+  // A link by an aside name goes as a link would not: it stays, and so does what it points to.
+  const QString target = outside.filePath(QStringLiteral("target"));
+  ASSERT_TRUE(WriteFileAtomically(target, "kept"));
+  const QString link = QStringLiteral("KorvelUpdater.exe.aside-LINK01");
+  ASSERT_TRUE(QFile::link(target, dir.filePath(link)));
+
+  EXPECT_EQ(Names(RemoveAsideCopies(dir.path(), release)), Names(ours));
+  for (const QString& name : others + QStringList{link})
+    EXPECT_TRUE(QFileInfo(dir.filePath(name)).isSymLink() || QFile::exists(dir.filePath(name)))
+        << name.toStdString();
+  EXPECT_TRUE(QFile::exists(target));
+}

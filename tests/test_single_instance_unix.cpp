@@ -194,6 +194,20 @@ TEST_F(SingleInstance, SecondStartHandsOverToTheRunningCopy) {
   EXPECT_FALSE(second.Locked());
 }
 
+TEST_F(SingleInstance, EndRequestIsAnsweredAndReachesTheRunningCopy) {
+  SingleInstanceChannel channel;
+  ASSERT_TRUE(channel.Listen(folder_.path()));
+  int shown = 0;
+  int ended = 0;
+  QObject::connect(&channel, &SingleInstanceChannel::showRequested, [&] { ++shown; });
+  QObject::connect(&channel, &SingleInstanceChannel::endRequested, [&] { ++ended; });
+  const QString folder = folder_.path();
+  EXPECT_TRUE(
+      WhileServing([&] { return SingleInstanceChannel::AskRunningCopyToEnd(folder, 5000); }));
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(shown, 0);
+}
+
 TEST_F(SingleInstance, CopyOfAnotherFolderDoesNotAnswer) {
   QTemporaryDir other;
   SingleInstanceChannel channel;

@@ -58,12 +58,12 @@ KORVEL_CORPUS_PACKAGES=(libreoffice-writer-nogui abiword poppler-utils python3)
 
 # The Windows build on this machine (scripts/build-windows): MinGW-w64 with the thread model the
 # SDK's Qt was built with, zlib for it, Qt's host tools (moc, rcc, uic) of the SDK's version,
-# GoogleTest's sources for the Windows test programs, Wine to run them on a virtual X display, and
-# xz for the SDK archive.
+# GoogleTest's sources for the Windows test programs, Wine to run them on a virtual X display, xz
+# for the SDK archive and NSIS for the per-user installer.
 KORVEL_WINDOWS_PACKAGES=(
   cmake ninja-build xz-utils
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
-  qt6-base-dev qt6-base-dev-tools googletest wine64 "${KORVEL_HEADLESS_PACKAGES[@]}"
+  qt6-base-dev qt6-base-dev-tools googletest wine64 nsis "${KORVEL_HEADLESS_PACKAGES[@]}"
 )
 
 korvel_install_deps() {

@@ -18,3 +18,13 @@ bool IsAtomicWriteTemporaryOf(QStringView name, QStringView baseName);
 // program calls it at start, once it holds the folder's SingleInstanceLock. Returns the names
 // removed.
 QStringList RemoveLeftOverTemporaries(const QString& folder, const QStringList& baseNames);
+
+// What an update leaves of a program file that ran while it was replaced (Windows refuses to
+// replace a running program's file but lets it be renamed): the old file under its name with
+// ".aside-" and six letters or digits, "KorvelUpdater.exe.aside-a1B2c3". It can only be removed
+// once that program has ended: the program does it at its next start.
+QString AsideCopyName(const QString& baseName);
+bool IsAsideCopyOf(QStringView name, QStringView baseName);
+// Removes, in folder, the aside copies of the files named baseNames, with the rules of
+// RemoveLeftOverTemporaries; one still in use stays for a later start. Returns the names removed.
+QStringList RemoveAsideCopies(const QString& folder, const QStringList& baseNames);

@@ -12,3 +12,6 @@ inline QString UpdaterFileName() {
 inline QString FeedCheckFileName() {
   return QStringLiteral("korvel-feedcheck" KORVEL_EXECUTABLE_SUFFIX);
 }
+// The program's own log-on start, which stands in for a user service where the system has none
+// (Windows); empty where there is none to ship.
+inline QString SupervisorFileName() { return QStringLiteral(KORVEL_SUPERVISOR_FILE); }

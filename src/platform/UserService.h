@@ -14,6 +14,9 @@
 namespace UserService {
 
 inline constexpr const char* kEnvironmentVariable = "KORVEL_TV_SERVICE";
+// On Windows the service is the program's own log-on start, KorvelTVStart.exe, which names itself
+// so.
+inline constexpr const char* kWindowsUnit = "KorvelTVStart";
 
 // The service this process runs as, or empty. Only a plain service name counts (on Linux
 // "name.service" of letters, digits and "-_.@\:"), so the value can only ever name a service.
@@ -33,5 +36,11 @@ bool Start(const QString& unit, int timeoutMs, QString* error);
 bool Stop(const QString& unit, int timeoutMs, QString* error);
 // The process id of the service's main process; 0 when none runs.
 qint64 MainProcessId(const QString& unit);
+
+// Ends the watcher that this system's log-on start keeps on the program folder, if one runs, so
+// that it starts nothing again while the program is ended for an installation (Windows'
+// KorvelTVStart.exe). Where the system's own service manager does the watching (Linux) there is
+// nothing of ours to end.
+bool StopFolderWatcher(int timeoutMs, QString* error);
 
 }  // namespace UserService

@@ -116,4 +116,10 @@ qint64 MainProcessId(const QString& unit) {
   return ok && pid > 0 ? pid : 0;
 }
 
+bool StopFolderWatcher(int timeoutMs, QString* error) {
+  Q_UNUSED(timeoutMs);
+  Q_UNUSED(error);
+  return true;
+}
+
 }  // namespace UserService

@@ -16,13 +16,16 @@ KorvelProgram::KorvelProgram() {
   TVMonitor = monitor_.get();
   monitorStorage_ = std::make_unique<TVMonitorStorage>(*monitor_);
   mainWindow_->MonitorMade();
-  InstallQuitOnEndRequests([this] {
+  const auto endNormally = [this] {
     if (Hoofdscherm) Hoofdscherm->close();
     // The system may end the process soon after this returns (Windows, once the session's end has
     // been answered), before the message loop has ended: the files are written now as well.
     WriteSettingsNow();
-  });
+  };
+  InstallQuitOnEndRequests(endNormally);
   QObject::connect(&secondStarts_, &SingleInstanceChannel::showRequested, &BringToFront);
+  // "KorvelTV --end" (the installer, before it replaces the files) ends this copy the same way.
+  QObject::connect(&secondStarts_, &SingleInstanceChannel::endRequested, endNormally);
 }
 
 void KorvelProgram::ListenForSecondStarts(const QString& programFolder) {

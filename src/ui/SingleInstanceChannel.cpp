@@ -14,6 +14,8 @@ namespace {
 
 const QByteArray kShowRequest = QByteArrayLiteral("show\n");
 const QByteArray kShownAnswer = QByteArrayLiteral("shown\n");
+const QByteArray kEndRequest = QByteArrayLiteral("end\n");
+const QByteArray kEndingAnswer = QByteArrayLiteral("ending\n");
 // A request is one short line; anything longer is not ours.
 constexpr qint64 kMaxRequest = 64;
 
@@ -77,11 +79,18 @@ void SingleInstanceChannel::Accept() {
 void SingleInstanceChannel::ReadRequest(QLocalSocket* socket) {
   if (!socket->canReadLine()) {
     if (socket->bytesAvailable() < kMaxRequest) return;  // the rest comes later
-  } else if (socket->readAll() == kShowRequest) {
-    Q_EMIT showRequested();
-    socket->write(kShownAnswer);
-    socket->disconnectFromServer();  // after the answer is written
-    return;
+  } else {
+    const QByteArray request = socket->readAll();
+    const bool show = request == kShowRequest;
+    if (show || request == kEndRequest) {
+      socket->write(show ? kShownAnswer : kEndingAnswer);
+      socket->disconnectFromServer();  // after the answer is written
+      if (show)
+        Q_EMIT showRequested();
+      else
+        Q_EMIT endRequested();
+      return;
+    }
   }
   // Not ours: dropped unanswered.
   socket->abort();
@@ -89,20 +98,29 @@ void SingleInstanceChannel::ReadRequest(QLocalSocket* socket) {
 }
 
 bool SingleInstanceChannel::AskRunningCopyToShow(const QString& programFolder, int timeoutMs) {
+  return Ask(programFolder, kShowRequest, kShownAnswer, timeoutMs);
+}
+
+bool SingleInstanceChannel::AskRunningCopyToEnd(const QString& programFolder, int timeoutMs) {
+  return Ask(programFolder, kEndRequest, kEndingAnswer, timeoutMs);
+}
+
+bool SingleInstanceChannel::Ask(const QString& programFolder, const QByteArray& request,
+                                const QByteArray& answer, int timeoutMs) {
   const QDeadlineTimer deadline(timeoutMs);
   const QString name = ChannelName(programFolder);
   if (name.isEmpty()) return false;
   QLocalSocket socket;
   socket.connectToServer(name);
   if (!socket.waitForConnected(Remaining(deadline))) return false;
-  socket.write(kShowRequest);
+  socket.write(request);
   if (!socket.waitForBytesWritten(Remaining(deadline))) return false;
   while (!socket.canReadLine()) {
     if (socket.bytesAvailable() >= kMaxRequest || deadline.hasExpired() ||
         !socket.waitForReadyRead(Remaining(deadline)))
       return false;
   }
-  return socket.readLine(kMaxRequest) == kShownAnswer;
+  return socket.readLine(kMaxRequest) == answer;
 }
 
 SingleInstanceChannel::Start SingleInstanceChannel::TakeLockOrHandOver(SingleInstanceLock& lock,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -44,14 +45,21 @@ class SingleInstanceChannel : public QObject {
                                   int timeoutMs);
   // One request to the running copy: true when it answered that it came to the front.
   static bool AskRunningCopyToShow(const QString& programFolder, int timeoutMs);
+  // Asks the running copy to end as after "Afsluiten" (the installer's end of a running copy):
+  // true when it answered that it ends. Its lock is free once it has.
+  static bool AskRunningCopyToEnd(const QString& programFolder, int timeoutMs);
 
  Q_SIGNALS:
   // A second start asked this copy to come to the front.
   void showRequested();
+  // Another start asked this copy to end.
+  void endRequested();
 
  private:
   void Accept();
   void ReadRequest(QLocalSocket* socket);
+  static bool Ask(const QString& programFolder, const QByteArray& request, const QByteArray& answer,
+                  int timeoutMs);
 
   QLocalServer* server_ = nullptr;
   QString error_;

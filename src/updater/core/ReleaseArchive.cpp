@@ -119,8 +119,15 @@ bool ParseEntryLine(QByteArrayView line, HeaderLine* out, QString* error) {
 }  // namespace
 
 const QStringList& ReleaseArchive::ReleaseFiles() {
-  static const QStringList files = {ProgramFileName(), UpdaterFileName(), FeedCheckFileName(),
-                                    QStringLiteral("README.md")};
+  // Where the system has no user service manager, the program's own log-on start belongs to the
+  // release too (Windows: KorvelTVStart.exe). The DLLs beside the programs are not part of it:
+  // they stay as installed.
+  static const QStringList files = [] {
+    QStringList names = {ProgramFileName(), UpdaterFileName(), FeedCheckFileName()};
+    if (!SupervisorFileName().isEmpty()) names.append(SupervisorFileName());
+    names.append(QStringLiteral("README.md"));
+    return names;
+  }();
   return files;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "common/LeftOverTemporaries.h"
 #include "common/ProgramFiles.h"
 #include "platform/SafeFileIO.h"
 
@@ -204,6 +205,17 @@ bool ReleaseInstaller::Rename(const QString& from, const QString& to, QString* e
   if (beforeEachChange_) beforeEachChange_();
   QString reason;
   if (RenameReplacing(PathOf(from), PathOf(to), &reason)) return true;
+  // Windows refuses to replace the file of a program that runs (this updater, the log-on start)
+  // but lets it be renamed: it goes aside, the new file takes its name, and the program removes
+  // the aside copy at its next start. A kill in between leaves the name free, which the journal's
+  // repeat fills.
+  if (ReleaseArchive::ReleaseFiles().contains(to) && Exists(PathOf(to))) {
+    const QString aside = AsideCopyName(to);
+    if (RenameReplacing(PathOf(to), PathOf(aside), nullptr)) {
+      if (RenameReplacing(PathOf(from), PathOf(to), &reason)) return true;
+      RenameReplacing(PathOf(aside), PathOf(to), nullptr);
+    }
+  }
   return Fail(error, QStringLiteral("cannot rename %1 to %2: %3").arg(from, to, reason));
 }
 
