@@ -504,3 +504,12 @@ TEST(RtfPage, ScriptPagesShowTextBordersAndHeadingsReadableAndRightToLeftAtTheRi
     }
   }
 }
+
+// Nested rows and merges after which Qt's table grid holds a cell whose end stands before its
+// start (found by the fuzzer): the page is built and shown at once, not walked without end.
+TEST(RtfPage, ATableWhoseGridQtLosesIsShownAtOnce) {
+  const ShownPage shown =
+      ShowPageFile(QStringLiteral(KORVEL_TEST_DATA "/rtf/hostile/lost_table_grid.rtf"));
+  EXPECT_TRUE(shown.view->toPlainText().contains(QStringLiteral("voor")));
+  EXPECT_FALSE(shown.image.isNull());
+}

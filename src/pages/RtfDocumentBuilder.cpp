@@ -342,6 +342,12 @@ void RtfDocumentBuilder::formatRow(const RowDefinition& row) {
     }
     cellStart_.push_back(start);
     QTextTableCell cell = table_->cellAt(row_, start);
+    // A cell Qt's grid has lost (none there, or one whose end stands before its start after
+    // merges it could not follow) takes no format: Qt would walk its fragments without end.
+    if (!cell.isValid() || cell.firstPosition() > cell.lastPosition()) {
+      start = end + 1;
+      continue;
+    }
     QTextTableCellFormat format = cell.format().toTableCellFormat();
     if (definition.background.isValid()) format.setBackground(definition.background);
     using F = QTextTableCellFormat;
