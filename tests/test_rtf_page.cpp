@@ -513,3 +513,11 @@ TEST(RtfPage, ATableWhoseGridQtLosesIsShownAtOnce) {
   EXPECT_TRUE(shown.view->toPlainText().contains(QStringLiteral("voor")));
   EXPECT_FALSE(shown.image.isNull());
 }
+
+// An empty paragraph at the start of a cell keeps the cell's own character format, which Qt
+// holds the cell by (found by the fuzzer: the grid was lost, and a later cell was not there).
+TEST(RtfPage, AnEmptyParagraphInACellKeepsTheCell) {
+  const ShownPage shown =
+      ShowPageFile(QStringLiteral(KORVEL_TEST_DATA "/rtf/hostile/cell_format_kept.rtf"));
+  EXPECT_FALSE(shown.image.isNull());
+}

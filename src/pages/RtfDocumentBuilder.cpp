@@ -141,7 +141,9 @@ void RtfDocumentBuilder::endParagraph(const QTextBlockFormat& format,
     // page-break policy it is given changes nothing else.
     own.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
     cursor_.setBlockFormat(own);
-    cursor_.setBlockCharFormat(charFormat);
+    // In a table the first block's character format is the cell's own (Qt keeps the cell there):
+    // it stays as it is.
+    if (table_ == nullptr) cursor_.setBlockCharFormat(charFormat);
   } else {
     cursor_.setBlockFormat(own);
   }
