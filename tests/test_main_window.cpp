@@ -22,11 +22,13 @@
 #include <QWindow>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/BuildConfig.h"
 #include "common/VersionInfo.h"
 #include "monitor/TTVMonitor.h"
+#include "platform/ui/NotificationAreaWatch.h"
 #include "shell/KorvelProgram.h"
 #include "shell/THoofdscherm.h"
 #include "shell/TSettingsStorage.h"
@@ -78,13 +80,17 @@ QByteArray SettingsFile(const char* autoBrello, const char* brelloUpdate,
 }
 
 // The program as its start-up builds it, in a temporary program folder, with every box answered
-// at once and recorded. The offscreen desktop has no notification area; AddTrayIcon stands in for
-// a desktop that has one.
+// at once and recorded. The desktop has no notification area (the offscreen one on Linux has none;
+// on Windows Qt says there always is one); AddTrayIcon stands in for a desktop that has one.
 class MainWindowTest : public ::testing::Test {
  protected:
-  MainWindowTest() { qApp->setQuitOnLastWindowClosed(false); }
+  MainWindowTest() {
+    qApp->setQuitOnLastWindowClosed(false);
+    NotificationAreaWatch::SetAnswerForTests(false);
+  }
   ~MainWindowTest() override {
     Stop();
+    NotificationAreaWatch::SetAnswerForTests(std::nullopt);
     qApp->setQuitOnLastWindowClosed(true);
   }
 
@@ -95,7 +101,7 @@ class MainWindowTest : public ::testing::Test {
     TVMonitor->Cycle.Inter.stop();
   }
   // Started and shown as the program shows itself, with an icon in the notification area when
-  // asked (the offscreen desktop has none of its own).
+  // asked.
   void StartShown(bool trayIcon = false) {
     Start();
     if (trayIcon) Hoofdscherm->AddTrayIcon();

@@ -74,7 +74,9 @@ THoofdscherm::THoofdscherm(QWidget* parent) : QMainWindow(parent) {
   Starter.setInterval(1000);
   connect(&Starter, &QTimer::timeout, this, &THoofdscherm::StarterTimer);
 
-  setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+  // The main window's layout gives the menu bar the height it needs at the window's width, which
+  // with some fonts (Windows') is a pixel more than its size hint.
+  setFixedSize(kClientWidth, kClientHeight + menuBar()->heightForWidth(kClientWidth));
   CentreInWorkArea();
 
   // The settings file is read once the window is built, before its creation handler.

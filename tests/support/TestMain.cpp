@@ -2,7 +2,7 @@
 #include <QApplication>
 
 // Every test program runs inside one application object, as the program does; widget tests use
-// the offscreen platform that ctest sets.
+// the platform that ctest sets (offscreen on Linux, windows under Wine).
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);

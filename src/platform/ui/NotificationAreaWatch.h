@@ -3,6 +3,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <cstdint>
+#include <optional>
 
 class QDBusServiceWatcher;
 
@@ -17,9 +18,12 @@ class NotificationAreaWatch : public QObject, public QAbstractNativeEventFilter 
   explicit NotificationAreaWatch(QObject* parent = nullptr);
   ~NotificationAreaWatch() override;
 
-  // Asks the X server and the session bus, not Qt: Qt decides once per process whether the bus
-  // has a notification area, so its tray icon must not be made, nor asked about, before one is.
+  // The desktop's answer, unless a test has given one (SetAnswerForTests).
   bool Present() const;
+  // From now on Present() answers this, whatever the desktop says; std::nullopt: the desktop again.
+  // Tests of what the program does without a notification area need one desktop that has none,
+  // where Windows always says it has one.
+  static void SetAnswerForTests(std::optional<bool> answer);
   // Watches until the first notification area comes up: appeared() is then emitted, once.
   void Start();
   bool Watching() const { return watching_; }
@@ -30,6 +34,10 @@ class NotificationAreaWatch : public QObject, public QAbstractNativeEventFilter 
   void appeared();
 
  private:
+  // On Linux asks the X server and the session bus, not Qt: Qt decides once per process whether
+  // the bus has a notification area, so its tray icon must not be made, nor asked about, before
+  // one is.
+  bool DesktopHasOne() const;
   Q_SLOT void Check();
   bool X11TrayPresent() const;
   bool StatusNotifierHostPresent() const;

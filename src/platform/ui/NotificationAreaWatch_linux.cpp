@@ -68,7 +68,7 @@ NotificationAreaWatch::~NotificationAreaWatch() {
   if (watching_ && qApp) qApp->removeNativeEventFilter(this);
 }
 
-bool NotificationAreaWatch::Present() const {
+bool NotificationAreaWatch::DesktopHasOne() const {
   return X11TrayPresent() || StatusNotifierHostPresent();
 }
 

@@ -9,7 +9,9 @@ NotificationAreaWatch::NotificationAreaWatch(QObject* parent) : QObject(parent) 
 
 NotificationAreaWatch::~NotificationAreaWatch() = default;
 
-bool NotificationAreaWatch::Present() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+bool NotificationAreaWatch::DesktopHasOne() const {
+  return QSystemTrayIcon::isSystemTrayAvailable();
+}
 
 void NotificationAreaWatch::Start() {}
 
