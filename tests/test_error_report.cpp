@@ -213,6 +213,9 @@ TEST(ErrorReport, FailingTimerKeepsTickingWhileItsBoxIsOpenAndGivesOneBox) {
     while (ticksWhileOpen < 5 && !deadline.hasExpired())
       boxLoop.processEvents(QEventLoop::WaitForMoreEvents, 50);
     open = false;
+    // Answered: a failure from now on is reported again, in a box of its own, which a tick
+    // before the loop below has seen this box would open.
+    failing.stop();
   };
   failing.start(1);
   const QDeadlineTimer deadline(10000);

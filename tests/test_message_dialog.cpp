@@ -35,8 +35,8 @@ QAbstractButton* ButtonWithText(const QMessageBox& box, const QString& text) {
 // of hanging it.
 void AnswerNextBox(const QString& buttonText) {
   auto* poll = new QTimer;
-  auto* clock = new QElapsedTimer;
-  clock->start();
+  QElapsedTimer clock;
+  clock.start();
   QObject::connect(poll, &QTimer::timeout, poll, [poll, clock, buttonText] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box != nullptr) {
@@ -45,11 +45,13 @@ void AnswerNextBox(const QString& buttonText) {
       } else {
         box->reject();
       }
-    } else if (clock->elapsed() < 5000) {
+    } else if (clock.elapsed() < 5000) {
       return;
     }
+    // Stopped now: the timer is deleted only once an event loop of this level runs again, which
+    // may be the next test's box, and a tick meanwhile would answer that box.
+    poll->stop();
     poll->deleteLater();
-    delete clock;
   });
   poll->start(10);
 }

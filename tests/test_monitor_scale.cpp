@@ -34,6 +34,11 @@ namespace {
   qputenv("QT_QPA_PLATFORM",
           "offscreen:configfile=" KORVEL_TEST_DATA "/monitor/screens-hd-4k.json");
   qunsetenv("QT_SCALE_FACTOR");
+#ifdef Q_OS_WIN
+  // On Windows that platform reads its fonts from a folder of font files, the system's.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_FONTDIR"))
+    qputenv("QT_QPA_FONTDIR", qgetenv("WINDIR") + "\\Fonts");
+#endif
   return true;
 }();
 
