@@ -3,11 +3,12 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
-#include <QProcess>
 #include <QString>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <memory>
+
+#include "support/PeerProcess.h"
 
 // Real peers for the HTTP tests, all on 127.0.0.1 and on ports chosen at run time, each with its
 // files in a temporary folder of its own that disappears with the object. A peer that cannot be
@@ -87,7 +88,7 @@ class TestNginx {
  private:
   bool StartOnce(const TestCertificates* tls);
   QTemporaryDir dir_;
-  QProcess process_;
+  PeerProcess process_;
   quint16 port_ = 0;
   quint16 tlsPort_ = 0;
 };
@@ -108,7 +109,7 @@ class TestTinyproxy {
  private:
   bool StartOnce();
   QTemporaryDir dir_;
-  QProcess process_;
+  PeerProcess process_;
   quint16 port_ = 0;
 };
 
@@ -138,4 +139,4 @@ class RawHttpServer : public QObject {
 
 // Blocks until a TCP connection to 127.0.0.1:port succeeds or the process ends or the deadline
 // passes; true when connected with the process still running.
-bool WaitForListening(QProcess& process, quint16 port, int deadlineMs);
+bool WaitForListening(PeerProcess& process, quint16 port, int deadlineMs);
