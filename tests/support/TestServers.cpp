@@ -111,7 +111,7 @@ QString TestNginx::Url(const QString& path) const {
   return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path);
 }
 QString TestNginx::TlsUrl(const QString& path) const {
-  return QStringLiteral("https://127.0.0.1:%1%2").arg(tlsPort_).arg(path);
+  return QStringLiteral("https://localhost:%1%2").arg(tlsPort_).arg(path);
 }
 
 QString TestNginx::Log() const {

@@ -54,7 +54,9 @@ class TestCertificates {
 };
 
 // nginx serving the folder Root() at http://127.0.0.1:Port()/ (and, with certificates, the same
-// at https://127.0.0.1:TlsPort()/), one process, no master, no user switch, logs in its folder.
+// at https://localhost:TlsPort()/), one process, no master, no user switch, logs in its folder.
+// The https side is named by its host name: curl's Schannel matches a certificate's DNS names
+// alone, not its IP addresses.
 class TestNginx {
  public:
   TestNginx();
