@@ -5,10 +5,11 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
+#include <iostream>
 
+#include "support/PeerProcess.h"
 #include "support/ReleaseSigningKey.h"
 #include "updater/core/ReleaseArchive.h"
 #include "updater/core/ReleaseSignature.h"
@@ -27,6 +28,9 @@ QList<ReleaseEntry> WithEntry(qsizetype index, const QString& name, int mode) {
   entries[index].mode = mode;
   return entries;
 }
+
+// The program's own file, which is named by system.
+QString Program() { return ReleaseArchive::ReleaseFiles().first(); }
 
 QByteArray Replaced(QByteArray archive, const QByteArray& from, const QByteArray& to) {
   return archive.replace(from, to);
@@ -49,11 +53,19 @@ TEST(ReleaseArchive, WhatTheWriterWritesTheReaderReadsBack) {
 TEST(ReleaseArchive, TheLayoutIsTheDocumentedOne) {
   QList<ReleaseEntry> entries = ReleaseSigningKey::Entries("x");
   const QByteArray part = ReleaseArchive::SignedPart("1.2.3.4", entries);
+#ifdef _WIN32
+  EXPECT_TRUE(part.startsWith(
+      "KORVELTV-RELEASE 1\nversion 1.2.3.4\n"
+      "100755 15 KorvelTV.exe\n100755 20 KorvelUpdater.exe\n100755 23 korvel-feedcheck.exe\n"
+      "100755 20 KorvelTVStart.exe\n100644 12 README.md\nend\n"
+      "KorvelTV.exe x\n"));
+#else
   EXPECT_TRUE(
       part.startsWith("KORVELTV-RELEASE 1\nversion 1.2.3.4\n"
                       "100755 15 KorvelTV.bin\n100755 16 KorvelUpdater\n"
                       "100755 19 korvel-feedcheck\n100644 12 README.md\nend\n"
                       "KorvelTV.bin x\n"));
+#endif
   EXPECT_TRUE(part.endsWith("README.md x\n"));
 }
 
@@ -90,19 +102,15 @@ TEST(ReleaseArchive, HostileArchivesAreRefused) {
       {"settings file", [] { return Unsigned(WithEntry(3, "KorvelTV.xml", 0100644)); },
        "not part of a release"},
       {"empty name", [] { return Unsigned(WithEntry(3, "", 0100644)); }, "empty name"},
-      {"symbolic link", [] { return Unsigned(WithEntry(0, "KorvelTV.bin", 0120777)); },
-       "symbolic link"},
-      {"character device", [] { return Unsigned(WithEntry(0, "KorvelTV.bin", 0020666)); },
+      {"symbolic link", [] { return Unsigned(WithEntry(0, Program(), 0120777)); }, "symbolic link"},
+      {"character device", [] { return Unsigned(WithEntry(0, Program(), 0020666)); },
        "character device"},
-      {"block device", [] { return Unsigned(WithEntry(0, "KorvelTV.bin", 0060666)); },
-       "block device"},
-      {"folder", [] { return Unsigned(WithEntry(0, "KorvelTV.bin", 0040755)); }, "folder"},
-      {"FIFO", [] { return Unsigned(WithEntry(0, "KorvelTV.bin", 0010644)); }, "FIFO"},
-      {"set-user-id", [] { return Unsigned(WithEntry(0, "KorvelTV.bin", 0104755)); },
-       "not allowed"},
-      {"world-writable", [] { return Unsigned(WithEntry(0, "KorvelTV.bin", 0100777)); },
-       "not allowed"},
-      {"duplicate", [] { return Unsigned(WithEntry(3, "KorvelTV.bin", 0100755)); }, "twice"},
+      {"block device", [] { return Unsigned(WithEntry(0, Program(), 0060666)); }, "block device"},
+      {"folder", [] { return Unsigned(WithEntry(0, Program(), 0040755)); }, "folder"},
+      {"FIFO", [] { return Unsigned(WithEntry(0, Program(), 0010644)); }, "FIFO"},
+      {"set-user-id", [] { return Unsigned(WithEntry(0, Program(), 0104755)); }, "not allowed"},
+      {"world-writable", [] { return Unsigned(WithEntry(0, Program(), 0100777)); }, "not allowed"},
+      {"duplicate", [] { return Unsigned(WithEntry(3, Program(), 0100755)); }, "twice"},
       {"missing file",
        [] {
          QList<ReleaseEntry> entries = ReleaseSigningKey::Entries("new");
@@ -221,17 +229,30 @@ QByteArray ReadAll(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Runs a piece of bash with the signing functions of scripts/release loaded, in folder.
+// Runs a piece of bash with the signing functions of scripts/release loaded, in folder; "$1" is
+// the pack tool.
 int RunWithReleaseFunctions(const QString& folder, const QString& script) {
-  QProcess bash;
-  bash.setWorkingDirectory(folder);
-  bash.setProcessChannelMode(QProcess::ForwardedChannels);
-  bash.start(QStringLiteral("bash"),
-             {QStringLiteral("-c"),
-              QStringLiteral("set -e; source \"$0/scripts/lib/release-sign.sh\"; ") + script,
-              QStringLiteral(KORVEL_SOURCE_DIR), QStringLiteral(KORVEL_RELEASE_PACK)});
-  if (!bash.waitForFinished(60000)) return -1;
-  return bash.exitStatus() == QProcess::NormalExit ? bash.exitCode() : -2;
+#ifdef _WIN32
+  // The pack tool is this build's Windows program: the host's bash runs it with Wine, and its
+  // absolute paths, the host's, are on Wine's drive Z:.
+  const QString pack = QStringLiteral("korvel_release_pack");
+  const QString prelude = QStringLiteral(
+      "pack_exe=$2; korvel_release_pack() { local a args=(); for a; do [[ $a == /* ]] && "
+      "a=Z:$a; args+=(\"$a\"); done; \"$KORVEL_HOST_WINE\" \"$pack_exe\" \"${args[@]}\"; }; ");
+#else
+  const QString pack = QStringLiteral(KORVEL_RELEASE_PACK);
+  const QString prelude;
+#endif
+  PeerProcess bash;
+  bash.SetWorkingDirectory(folder);
+  bash.Start(
+      QStringLiteral("bash"),
+      {QStringLiteral("-c"),
+       QStringLiteral("set -e; source \"$0/scripts/lib/release-sign.sh\"; ") + prelude + script,
+       QStringLiteral(KORVEL_SOURCE_DIR), pack, QStringLiteral(KORVEL_RELEASE_PACK)});
+  const bool finished = bash.WaitForFinished(60000);
+  std::cout << (bash.StandardOutput() + bash.StandardError()).toStdString();
+  return finished ? bash.ExitCode() : -1;
 }
 
 TEST(ReleaseScript, SignsAFileThatTheUpdaterAccepts) {

@@ -2,9 +2,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
+#include "support/PeerProcess.h"
 #include "support/StorageTestFiles.h"
 
 #include "common/KorvelError.h"
@@ -229,21 +229,23 @@ TEST(StorageXml, OtherXmlReadersReadEveryFileWritten) {
   QStringList expected;
   for (int i = 0; i < ours.Root().ChildCount(); ++i) expected << ours.Root().Child(i).Text();
 
-  QProcess xmllint;
-  xmllint.start(QStringLiteral("xmllint"), QStringList{QStringLiteral("--noout")} + files);
-  ASSERT_TRUE(xmllint.waitForFinished(30000));
-  EXPECT_EQ(xmllint.exitCode(), 0) << xmllint.readAllStandardError().toStdString();
+  QStringList hostFiles;
+  for (const QString& file : files) hostFiles << HostPath(file);
+  PeerProcess xmllint;
+  xmllint.Start(QStringLiteral("xmllint"), QStringList{QStringLiteral("--noout")} + hostFiles);
+  ASSERT_TRUE(xmllint.WaitForFinished(30000));
+  EXPECT_EQ(xmllint.ExitCode(), 0) << xmllint.StandardError().toStdString();
 
-  QProcess python;
-  python.start(QStringLiteral("python3"),
+  PeerProcess python;
+  python.Start(QStringLiteral("python3"),
                {QStringLiteral("-c"),
                 QStringLiteral("import sys\n"
                                "from xml.etree import ElementTree as etree\n"
                                "root = etree.parse(sys.argv[1]).getroot()\n"
                                "sys.stdout.buffer.write('\\0'.join(e.text or '' for e in root)"
                                ".encode('utf-8', 'surrogatepass'))\n"),
-                dir.filePath(QStringLiteral("values.xml"))});
-  ASSERT_TRUE(python.waitForFinished(30000));
-  EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-  EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).split(QChar(0)), expected);
+                HostPath(dir.filePath(QStringLiteral("values.xml")))});
+  ASSERT_TRUE(python.WaitForFinished(30000));
+  EXPECT_EQ(python.ExitCode(), 0) << python.StandardError().toStdString();
+  EXPECT_EQ(QString::fromUtf8(python.StandardOutput()).split(QChar(0)), expected);
 }

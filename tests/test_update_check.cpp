@@ -27,6 +27,13 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdSt
 
 namespace {
 
+// The variable that names the temporary folder (QDir::tempPath()).
+#ifdef _WIN32
+constexpr char kTempFolderVariable[] = "TMP";
+#else
+constexpr char kTempFolderVariable[] = "TMPDIR";
+#endif
+
 // Catches what the check hands to the user's web browser.
 class UrlCatcher : public QObject {
   Q_OBJECT
@@ -78,15 +85,15 @@ class UpdateCheckTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(temp_.isValid());
-    previousTemp_ = qgetenv("TMPDIR");
-    qputenv("TMPDIR", temp_.path().toLocal8Bit());
+    previousTemp_ = qgetenv(kTempFolderVariable);
+    qputenv(kTempFolderVariable, temp_.path().toLocal8Bit());
     update_.Version = QStringLiteral("9.0.0.17");
     update_.UpdatePageURL = QStringLiteral("http://korvel.test/");
     ManifestSection = QStringLiteral("KorvelTV");
   }
   void TearDown() override {
     EXPECT_TRUE(QDir(temp_.path()).isEmpty()) << "a temporary file was left behind";
-    qputenv("TMPDIR", previousTemp_);
+    qputenv(kTempFolderVariable, previousTemp_);
   }
 
   QString Manifest(const QString& name, const QByteArray& text) {
@@ -323,7 +330,7 @@ TEST_F(UpdateCheckTest, ATemporaryFileThatCannotBeMadeEndsTheCheckWithAnError) {
   // A temporary folder that is a file: no file can be made in it.
   QTemporaryFile notAFolder;
   ASSERT_TRUE(notAFolder.open());
-  qputenv("TMPDIR", notAFolder.fileName().toLocal8Bit());
+  qputenv(kTempFolderVariable, notAFolder.fileName().toLocal8Bit());
   ASSERT_EQ(QDir::tempPath(), notAFolder.fileName());
   update_.UpdateFileURL = Manifest(QStringLiteral("Updates.txt"), "[KorvelTV]\r\nVersion=9.1");
   ScopedMessageDlgHook hook([](const MessageDlgRequest&) {

@@ -24,21 +24,20 @@ bool WriteText(const QString& path, const QString& text) {
 }
 
 bool RunOpenssl(const QStringList& arguments, const QString& folder, QString& log) {
-  QProcess process;
-  process.setWorkingDirectory(folder);
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(QStringLiteral("openssl"), arguments);
-  const bool finished = process.waitForFinished(30000);
-  log += QString::fromUtf8(process.readAll());
-  return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+  PeerProcess process;
+  process.SetWorkingDirectory(folder);
+  process.Start(QStringLiteral("openssl"), arguments);
+  const bool finished = process.WaitForFinished(30000);
+  log += QString::fromUtf8(process.StandardOutput() + process.StandardError());
+  return finished && process.ExitCode() == 0;
 }
 
-void StopProcess(QProcess& process) {
-  if (process.state() == QProcess::NotRunning) return;
-  process.terminate();
-  if (!process.waitForFinished(5000)) {
-    process.kill();
-    process.waitForFinished(5000);
+void StopProcess(PeerProcess& process) {
+  if (!process.IsRunning()) return;
+  process.Terminate();
+  if (!process.WaitForFinished(5000)) {
+    process.Kill();
+    process.WaitForFinished(5000);
   }
 }
 
@@ -50,15 +49,15 @@ quint16 FreeLoopbackPort() {
   return probe.serverPort();
 }
 
-bool WaitForListening(QProcess& process, quint16 port, int deadlineMs) {
+bool WaitForListening(PeerProcess& process, quint16 port, int deadlineMs) {
   const QDeadlineTimer deadline(deadlineMs);
   while (!deadline.hasExpired()) {
-    if (process.state() == QProcess::NotRunning) return false;
+    if (!process.IsRunning()) return false;
     QTcpSocket socket;
     socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-    if (socket.waitForConnected(200)) return process.state() != QProcess::NotRunning;
+    if (socket.waitForConnected(200)) return process.IsRunning();
     // Waits on the process rather than sleeping: a peer that dies ends the wait at once.
-    process.waitForFinished(50);
+    process.WaitForFinished(50);
   }
   return false;
 }
@@ -112,7 +111,7 @@ QString TestNginx::Url(const QString& path) const {
   return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path);
 }
 QString TestNginx::TlsUrl(const QString& path) const {
-  return QStringLiteral("https://127.0.0.1:%1%2").arg(tlsPort_).arg(path);
+  return QStringLiteral("https://localhost:%1%2").arg(tlsPort_).arg(path);
 }
 
 QString TestNginx::Log() const {
@@ -148,6 +147,7 @@ bool TestNginx::StartOnce(const TestCertificates* tls) {
   port_ = FreeLoopbackPort();
   tlsPort_ = tls != nullptr ? FreeLoopbackPort() : 0;
   const QString d = dir_.path();
+  const QString h = HostPath(d);  // the folder as nginx knows it
   auto ports = [this](QString text) {
     return text.replace(QLatin1String("@PORT@"), QString::number(port_))
         .replace(QLatin1String("@TLSPORT@"), QString::number(tlsPort_));
@@ -170,7 +170,7 @@ bool TestNginx::StartOnce(const TestCertificates* tls) {
                      "    root %1/www;\n"
                      "%3\n"
                      "  }\n")
-                     .arg(d)
+                     .arg(h)
                      .arg(port_)
                      .arg(ports(Locations));
   if (tls != nullptr)
@@ -183,16 +183,15 @@ bool TestNginx::StartOnce(const TestCertificates* tls) {
                 "%5\n"
                 "  }\n")
                 .arg(tlsPort_)
-                .arg(tls->CertFile(), tls->KeyFile(), d, ports(TlsLocations));
+                .arg(HostPath(tls->CertFile()), HostPath(tls->KeyFile()), h, ports(TlsLocations));
   conf += QStringLiteral("}\n");
   if (!WriteText(d + QStringLiteral("/nginx.conf"), conf)) return false;
-  process_.setProcessChannelMode(QProcess::MergedChannels);
-  process_.setStandardOutputFile(d + QStringLiteral("/output.log"));
-  process_.start(QStringLiteral("nginx"),
-                 {QStringLiteral("-p"), d, QStringLiteral("-c"), d + QStringLiteral("/nginx.conf"),
+  process_.SetOutputFile(d + QStringLiteral("/output.log"));
+  process_.Start(QStringLiteral("nginx"),
+                 {QStringLiteral("-p"), h, QStringLiteral("-c"), h + QStringLiteral("/nginx.conf"),
                   QStringLiteral("-g"),
-                  QStringLiteral("daemon off; pid %1/nginx.pid; error_log %1/error.log;").arg(d)});
-  if (!process_.waitForStarted(kStartDeadlineMs)) return false;
+                  QStringLiteral("daemon off; pid %1/nginx.pid; error_log %1/error.log;").arg(h)});
+  if (!process_.WaitForStarted(kStartDeadlineMs)) return false;
   if (!WaitForListening(process_, port_, kStartDeadlineMs)) return false;
   return tls == nullptr || WaitForListening(process_, tlsPort_, kStartDeadlineMs);
 }
@@ -226,13 +225,12 @@ bool TestTinyproxy::StartOnce() {
                            "MaxClients 20\n"
                            "Allow 127.0.0.1\n")
                            .arg(port_)
-                           .arg(d);
+                           .arg(HostPath(d));
   if (!WriteText(d + QStringLiteral("/tinyproxy.conf"), conf)) return false;
-  process_.setProcessChannelMode(QProcess::MergedChannels);
-  process_.setStandardOutputFile(d + QStringLiteral("/output.log"));
-  process_.start(QStringLiteral("tinyproxy"), {QStringLiteral("-d"), QStringLiteral("-c"),
-                                               d + QStringLiteral("/tinyproxy.conf")});
-  if (!process_.waitForStarted(kStartDeadlineMs)) return false;
+  process_.SetOutputFile(d + QStringLiteral("/output.log"));
+  process_.Start(QStringLiteral("tinyproxy"), {QStringLiteral("-d"), QStringLiteral("-c"),
+                                               HostPath(d + QStringLiteral("/tinyproxy.conf"))});
+  if (!process_.WaitForStarted(kStartDeadlineMs)) return false;
   return WaitForListening(process_, port_, kStartDeadlineMs);
 }
 

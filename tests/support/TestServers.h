@@ -3,11 +3,12 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
-#include <QProcess>
 #include <QString>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <memory>
+
+#include "support/PeerProcess.h"
 
 // Real peers for the HTTP tests, all on 127.0.0.1 and on ports chosen at run time, each with its
 // files in a temporary folder of its own that disappears with the object. A peer that cannot be
@@ -53,7 +54,9 @@ class TestCertificates {
 };
 
 // nginx serving the folder Root() at http://127.0.0.1:Port()/ (and, with certificates, the same
-// at https://127.0.0.1:TlsPort()/), one process, no master, no user switch, logs in its folder.
+// at https://localhost:TlsPort()/), one process, no master, no user switch, logs in its folder.
+// The https side is named by its host name: curl's Schannel matches a certificate's DNS names
+// alone, not its IP addresses.
 class TestNginx {
  public:
   TestNginx();
@@ -87,7 +90,7 @@ class TestNginx {
  private:
   bool StartOnce(const TestCertificates* tls);
   QTemporaryDir dir_;
-  QProcess process_;
+  PeerProcess process_;
   quint16 port_ = 0;
   quint16 tlsPort_ = 0;
 };
@@ -108,7 +111,7 @@ class TestTinyproxy {
  private:
   bool StartOnce();
   QTemporaryDir dir_;
-  QProcess process_;
+  PeerProcess process_;
   quint16 port_ = 0;
 };
 
@@ -138,4 +141,4 @@ class RawHttpServer : public QObject {
 
 // Blocks until a TCP connection to 127.0.0.1:port succeeds or the process ends or the deadline
 // passes; true when connected with the process still running.
-bool WaitForListening(QProcess& process, quint16 port, int deadlineMs);
+bool WaitForListening(PeerProcess& process, quint16 port, int deadlineMs);
