@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <sys/wait.h>
@@ -107,31 +106,6 @@ TEST(SafeFileIO, WriteIntoAMissingFolderFails) {
   QString error;
   EXPECT_FALSE(WriteFileAtomically(dir.filePath(QStringLiteral("nope/a.xml")), "x", &error));
   EXPECT_FALSE(error.isEmpty());
-}
-
-// A real full file system, where the kernel says ENOSPC; only root can mount one.
-TEST(SafeFileIO, WriteOnAFullFileSystemLeavesTheOldFileWhole) {
-  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
-  QTemporaryDir dir;
-  const QString mount = dir.filePath(QStringLiteral("klein"));
-  ASSERT_TRUE(QDir().mkdir(mount));
-  if (QProcess::execute(QStringLiteral("mount"),
-                        {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                         QStringLiteral("size=16k"), QStringLiteral("tmpfs"), mount}) != 0)
-    GTEST_SKIP() << "no tmpfs could be mounted here";
-  const QString path = mount + QStringLiteral("/KorvelTVTitels.xml");
-  const QByteArray old = Bytes(6000, 'o');
-  const bool oldWritten = WriteFileAtomically(path, old);
-  QString error;
-  const bool written = WriteFileAtomically(path, Bytes(64 * 1024, 'n'), &error);
-  const QByteArray after = readAll(path);
-  const QStringList files = FilesIn(mount);
-  QProcess::execute(QStringLiteral("umount"), {mount});
-  EXPECT_TRUE(oldWritten);
-  EXPECT_FALSE(written);
-  EXPECT_FALSE(error.isEmpty());
-  EXPECT_EQ(after, old);
-  EXPECT_EQ(files, QStringList{QStringLiteral("KorvelTVTitels.xml")});
 }
 
 TEST(SafeFileIO, CopyMakesAWholeCopyOrNone) {

@@ -5,10 +5,11 @@
 #include <QStringList>
 #include <memory>
 
-// A Linux program a test talks to (nginx, tinyproxy, openssl, xmllint, bash, python3), started by
-// name from PATH. On Linux it is a QProcess; a Windows test program under Wine cannot start a
-// Linux program, so there it asks the bridge of scripts/lib/wine-run (scripts/lib/wine-peers).
-// Paths handed to the program, in its arguments or in files it reads, go through HostPath().
+// A Linux program a test talks to (nginx, tinyproxy, openssl, xmllint, bash, python3, mount),
+// started by name from PATH. On Linux it is a QProcess; a Windows test program under Wine cannot
+// start a Linux program, so there it asks the bridge of scripts/lib/wine-run
+// (scripts/lib/wine-peers). Paths handed to the program, in its arguments or in files it reads, go
+// through HostPath().
 //
 //   PeerProcess nginx;
 //   nginx.SetOutputFile(dir + "/output.log");  // stdout and stderr, merged
