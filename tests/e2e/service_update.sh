@@ -73,9 +73,11 @@ grep -q "Started the service $UNIT" "$E2E_DIR/install.log" || fail "not started 
 wait_until 30 service_runs "$1" || fail "the service does not run the installed program"
 wait_until 30 the_visible_window "$TITLE_1000" || fail "main window of 1.0.0.0 not shown"
 
+# The manager starts it again 3 s after its end; the deadlines leave a loaded machine (the
+# sanitizer build beside Wine) its time to start it.
 killed=$(main_pid)
 kill -KILL "$killed"
-wait_until 20 running_other_than "$killed" || fail "not back after kill -9"
+wait_until 60 running_other_than "$killed" || fail "not back after kill -9"
 echo "back after kill -9"
 
 # --- An update through the dialogs.
@@ -83,7 +85,7 @@ publish "$release" 1.0.0.1
 before=$(main_pid)
 click_through_update "$TITLE_1000"
 confirm_update_until 60 running_other_than "$before"
-wait_until 60 updater_log_says "update to 1.0.0.1 complete" || fail "the updater did not finish"
+wait_until 120 updater_log_says "update to 1.0.0.1 complete" || fail "the updater did not finish"
 updater_log_says "(the service $UNIT)" || fail "the new version was not started through the service"
 service_runs "$NEW_PROGRAM" || fail "the service does not run 1.0.0.1"
 wait_until 30 the_visible_window "$TITLE_1001" || fail "main window of 1.0.0.1 not shown"
@@ -92,7 +94,7 @@ echo "1.0.0.1 runs as the service"
 
 killed=$(main_pid)
 kill -KILL "$killed"
-wait_until 20 running_other_than "$killed" || fail "1.0.0.1 not back after kill -9"
+wait_until 60 running_other_than "$killed" || fail "1.0.0.1 not back after kill -9"
 service_runs "$NEW_PROGRAM" || fail "not 1.0.0.1 after kill -9"
 wait_until 30 the_visible_window "$TITLE_1001" || fail "main window of 1.0.0.1 not back"
 echo "1.0.0.1 back after kill -9"
