@@ -121,8 +121,9 @@ pets_span() { (($(pet_time) - first_pet > 7000000)) || [ "$(main_pid)" != "$aliv
 wait_until 30 pets_span || fail "no watchdog notifications from the program"
 [ "$(main_pid)" = "$alive" ] || fail "the watchdog restarted a program that answers"
 kill -STOP "$alive"
-wait_until 30 running_other_than "$alive" || fail "the watchdog did not restart a stopped program"
-wait_until 30 the_visible_window "$TITLE_1001" || fail "main window not back after the watchdog"
+# After the kills and the broken release above, the start's pace may first wait its 30 s.
+wait_until 90 running_other_than "$alive" || fail "the watchdog did not restart a stopped program"
+wait_until 60 the_visible_window "$TITLE_1001" || fail "main window not back after the watchdog"
 echo "restarted by the watchdog"
 
 [ "${E2E_KEEP:-0}" = 1 ] && cp "$PREFIX/KorvelUpdater.log" "$E2E_DIR/" 2>/dev/null
