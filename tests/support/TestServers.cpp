@@ -64,16 +64,17 @@ bool WaitForListening(PeerProcess& process, quint16 port, int deadlineMs) {
 
 TestCertificates::TestCertificates() {
   const QString folder = dir_.path();
-  const QStringList ec = {QStringLiteral("-newkey"), QStringLiteral("ec"),
-                          QStringLiteral("-pkeyopt"),
-                          QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
+  // RSA keys: Wine's certificate check rejects an ECDSA signature whose r or s is shorter than
+  // the curve's size (one certificate in about a hundred), which Windows takes.
+  const QStringList key = {QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                           QStringLiteral("-nodes")};
   WriteText(dir_.filePath(QStringLiteral("server.ext")),
             QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost\n"
                            "basicConstraints=critical,CA:FALSE\n"
                            "keyUsage=critical,digitalSignature\n"
                            "extendedKeyUsage=serverAuth\n"));
   ok_ = RunOpenssl(
-            QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
+            QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + key +
                 QStringList{QStringLiteral("-keyout"), QStringLiteral("ca.key"),
                             QStringLiteral("-out"), QStringLiteral("ca.crt"),
                             QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
@@ -82,7 +83,7 @@ TestCertificates::TestCertificates() {
                             QStringLiteral("-addext"),
                             QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")},
             folder, log_) &&
-        RunOpenssl(QStringList{QStringLiteral("req")} + ec +
+        RunOpenssl(QStringList{QStringLiteral("req")} + key +
                        QStringList{QStringLiteral("-keyout"), QStringLiteral("server.key"),
                                    QStringLiteral("-out"), QStringLiteral("server.csr"),
                                    QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")},
